@@ -1,0 +1,2 @@
+// Placeholder until the operator dialog is built.
+int main() { return 0; }

@@ -1,0 +1,28 @@
+#pragma once
+// The scene configuration file Lumorraconfig.xml: model files, offsets, the
+// multicast group of the frame stream and the model search directories.
+
+#include <string>
+
+#include <osgDB/Callbacks>
+
+struct SceneConfigRecord {
+  std::string terrainFile;
+  std::string vehicleFile;
+  double offsetX = 0.0;
+  double offsetY = 0.0;
+  double offsetZ = 0.0;
+  std::string multicastAddress;
+};
+
+extern SceneConfigRecord SceneConfig;
+
+// Directories in which the model library searches for model files: the library's
+// own list, then the configured model paths in document order.
+extern osgDB::FilePathList dataFilePaths;
+
+// Reads Lumorraconfig.xml from the working directory into SceneConfig and appends its
+// model paths to dataFilePaths. A file that cannot be parsed ends the process with
+// status 255 after a message box. Returns false, after a message box, when the file
+// lacks a value the scene cannot do without (a model file or the multicast address).
+bool readSceneConfig();

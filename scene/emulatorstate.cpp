@@ -1,0 +1,3 @@
+#include "scene/emulatorstate.h"
+
+EmulatorStateRecord EmulatorState;
