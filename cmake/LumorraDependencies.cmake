@@ -21,10 +21,12 @@ target_include_directories(OSG::OSG INTERFACE ${OPENSCENEGRAPH_INCLUDE_DIRS})
 target_link_libraries(OSG::OSG INTERFACE ${OPENSCENEGRAPH_LIBRARIES} OpenGL::GL)
 
 # Adds a GoogleTest executable registered with CTest.
-#   lumorra_add_test(NAME name SOURCES a.cpp ... LIBS lib ... [LABELS l ...] [DISPLAY])
-# DISPLAY marks tests that need an X display (scripts/test starts a virtual one).
+#   lumorra_add_test(NAME name SOURCES a.cpp ... LIBS lib ... [LABELS l ...]
+#                    [RESOURCE_LOCK r ...] [TIMEOUT seconds] [DISPLAY])
+# DISPLAY marks tests that need an X display (scripts/test starts a virtual one);
+# RESOURCE_LOCK keeps tests that share a resource (say UDP port 2000) from running at once.
 function(lumorra_add_test)
-  cmake_parse_arguments(T "DISPLAY" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "DISPLAY" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;RESOURCE_LOCK" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   include(GoogleTest)
@@ -35,10 +37,14 @@ function(lumorra_add_test)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
+  set(properties LABELS "${labels}" TIMEOUT ${T_TIMEOUT})
+  if(T_RESOURCE_LOCK)
+    list(APPEND properties RESOURCE_LOCK "${T_RESOURCE_LOCK}")
+  endif()
   gtest_discover_tests(${T_NAME}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${labels}" TIMEOUT ${T_TIMEOUT})
+    PROPERTIES ${properties})
 endfunction()
 
 # Adds every direct subfolder of the current folder that has a CMakeLists.txt, so that
