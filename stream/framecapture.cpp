@@ -1,0 +1,100 @@
+#include "stream/framecapture.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <ace/INET_Addr.h>
+#include <ace/SOCK_Dgram.h>
+#include <osg/Camera>
+#include <osg/Notify>
+#include <osg/Viewport>
+
+#include "platform/ui/messagebox.h"
+#include "stream/jpegencoder.h"
+
+namespace stream {
+namespace {
+
+// Closes the per-capture socket however the capture ends.
+class SocketCloser {
+ public:
+  explicit SocketCloser(ACE_SOCK_Dgram& socket) : socket_(socket) {}
+  SocketCloser(const SocketCloser&) = delete;
+  SocketCloser& operator=(const SocketCloser&) = delete;
+  ~SocketCloser() { socket_.close(); }
+
+ private:
+  ACE_SOCK_Dgram& socket_;
+};
+
+// The picture as read back. The JPEG is made at the size actually read, so a viewport
+// other than 512 by 256 (a resized window) still yields a correct, smaller or larger,
+// picture and nothing beyond the read-back data is ever touched.
+bool describeReadBack(const osg::Image& image, CapturedPicture& picture) {
+  if (image.data() == nullptr || image.s() <= 0 || image.t() <= 0 ||
+      image.getPixelFormat() != GL_RGB || image.getDataType() != GL_UNSIGNED_BYTE) {
+    return false;
+  }
+  picture.pixels = image.data();
+  picture.width = image.s();
+  picture.height = image.t();
+  picture.rowStride = image.getRowStepInBytes();
+  return true;
+}
+
+void reportFailedSend() { platform::showMessageBox("Error in MultiCast Send!", "ERROR"); }
+
+}  // namespace
+
+bool isStreamedFrame(std::int32_t frameNumber) { return frameNumber % kFramesPerCapture == 0; }
+
+bool readViewport(osg::RenderInfo& renderInfo, osg::Image& image) {
+  const osg::Camera* camera = renderInfo.getCurrentCamera();
+  if (camera == nullptr) return false;
+  const osg::Viewport* viewport = camera->getViewport();
+  if (viewport == nullptr) return false;
+  const int x = static_cast<int>(viewport->x());
+  const int y = static_cast<int>(viewport->y());
+  const int width = static_cast<int>(viewport->width());
+  const int height = static_cast<int>(viewport->height());
+  if (width <= 0 || height <= 0) return false;
+  image.readPixels(x, y, width, height, GL_RGB, GL_UNSIGNED_BYTE);
+  return image.data() != nullptr;
+}
+
+ssize_t sendDatagram(const ACE_SOCK_Dgram& socket, const void* data, std::size_t size,
+                     const ACE_INET_Addr& destination) {
+  return socket.send(data, size, destination, 0);
+}
+
+void captureFrame(std::int32_t frameNumber, osg::Image* image, const std::string& destination,
+                  const CaptureIo& io) {
+  if (!isStreamedFrame(frameNumber)) return;
+
+  // The text is converted anew on every capture. A text that names no address is not
+  // sent to whatever the failed conversion left behind: it counts as a failed send.
+  ACE_INET_Addr destinationAddress;
+  const bool destinationValid = destinationAddress.set(kFramePort, destination.c_str()) == 0;
+  const ACE_INET_Addr localAddress(static_cast<u_short>(0), static_cast<ACE_UINT32>(INADDR_ANY));
+  ACE_SOCK_Dgram socket(localAddress, PF_INET, 0, 0);
+  const SocketCloser closer(socket);
+
+  if (image == nullptr || !io.readFrame(*image)) return;
+  CapturedPicture picture;
+  if (!describeReadBack(*image, picture)) return;
+
+  const JpegEncoding jpeg = encodeJpeg(picture, kFrameQuality);
+  if (!jpeg.ok) {
+    // A half-written file would only confuse the receivers; the frame is dropped.
+    osg::notify(osg::WARN) << "Frame not streamed, JPEG encoding failed: " << jpeg.errorMessage
+                           << std::endl;
+    return;
+  }
+
+  const ssize_t sent = destinationValid
+                           ? io.sendDatagram(socket, jpeg.bytes.data(), jpeg.bytes.size(), destinationAddress)
+                           : -1;
+  if (sent == -1) reportFailedSend();
+}
+
+}  // namespace stream

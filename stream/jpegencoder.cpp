@@ -1,0 +1,146 @@
+#include "stream/jpegencoder.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+#include <jpeglib.h>
+
+// The encoder is written against the 6b interface of libjpeg; a different interface
+// changes structure layouts and the meaning of jpeg_set_quality's tables.
+#if JPEG_LIB_VERSION != 62
+#error "the frame encoder needs libjpeg with the version 6b interface (JPEG_LIB_VERSION 62)"
+#endif
+
+namespace stream {
+namespace {
+
+// libjpeg ends on an error by calling error_exit, which must not return; jumping back
+// into encodeJpeg lets it clean up and report instead of ending the process.
+struct EncoderErrorManager {
+  jpeg_error_mgr pub;
+  std::jmp_buf returnPoint;
+  char message[JMSG_LENGTH_MAX];
+};
+
+void returnToEncoder(j_common_ptr cinfo) {
+  auto* errors = reinterpret_cast<EncoderErrorManager*>(cinfo->err);
+  (*cinfo->err->format_message)(cinfo, errors->message);
+  std::longjmp(errors->returnPoint, 1);
+}
+
+// Appends the compressed bytes to a vector that grows by doubling; at the end the
+// vector is cut to exactly the bytes written, so it holds the file and nothing else.
+struct VectorDestination {
+  jpeg_destination_mgr pub;
+  std::vector<unsigned char>* bytes;
+};
+
+// Most frames of the stream fit, so the first chunk seldom has to grow.
+constexpr std::size_t kFirstChunkBytes = 64 * 1024;
+
+void startDestination(j_compress_ptr cinfo) {
+  auto* dest = reinterpret_cast<VectorDestination*>(cinfo->dest);
+  dest->bytes->resize(kFirstChunkBytes);
+  dest->pub.next_output_byte = dest->bytes->data();
+  dest->pub.free_in_buffer = dest->bytes->size();
+}
+
+boolean growDestination(j_compress_ptr cinfo) {
+  // libjpeg calls this only when the whole buffer is full.
+  auto* dest = reinterpret_cast<VectorDestination*>(cinfo->dest);
+  const std::size_t used = dest->bytes->size();
+  dest->bytes->resize(used * 2);
+  dest->pub.next_output_byte = dest->bytes->data() + used;
+  dest->pub.free_in_buffer = dest->bytes->size() - used;
+  return TRUE;
+}
+
+void finishDestination(j_compress_ptr cinfo) {
+  auto* dest = reinterpret_cast<VectorDestination*>(cinfo->dest);
+  dest->bytes->resize(dest->bytes->size() - dest->pub.free_in_buffer);
+}
+
+// Red and blue change places while the row is copied: the receiver gets the rendered
+// blue in the JPEG's red channel and the rendered red in its blue channel.
+void copyRowExchangingRedAndBlue(const unsigned char* source, unsigned char* target, int pixels) {
+  for (int i = 0; i < pixels; ++i) {
+    target[0] = source[2];
+    target[1] = source[1];
+    target[2] = source[0];
+    source += 3;
+    target += 3;
+  }
+}
+
+// Kept apart from encodeJpeg so that nothing with a destructor lives in the frame that
+// the error handler jumps back into.
+void encodeInto(const CapturedPicture& picture, int quality, JpegEncoding& result) {
+  jpeg_compress_struct cinfo;
+  EncoderErrorManager errors;
+  VectorDestination destination;
+
+  cinfo.err = jpeg_std_error(&errors.pub);
+  errors.pub.error_exit = returnToEncoder;
+  errors.message[0] = '\0';
+  if (setjmp(errors.returnPoint)) {
+    // A failure before the destination ended leaves the vector at its chunk size;
+    // keep only what libjpeg had really written.
+    if (cinfo.dest == &destination.pub && !result.bytes.empty()) {
+      result.bytes.resize(result.bytes.size() - destination.pub.free_in_buffer);
+    }
+    result.errorMessage = errors.message;
+    jpeg_destroy_compress(&cinfo);
+    return;
+  }
+
+  jpeg_create_compress(&cinfo);
+  destination.pub.init_destination = startDestination;
+  destination.pub.empty_output_buffer = growDestination;
+  destination.pub.term_destination = finishDestination;
+  destination.pub.next_output_byte = nullptr;
+  destination.pub.free_in_buffer = 0;
+  destination.bytes = &result.bytes;
+  cinfo.dest = &destination.pub;
+
+  cinfo.image_width = static_cast<JDIMENSION>(picture.width);
+  cinfo.image_height = static_cast<JDIMENSION>(picture.height);
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, quality, FALSE);
+  cinfo.density_unit = 1;
+  cinfo.X_density = 96;
+  cinfo.Y_density = 96;
+
+  jpeg_start_compress(&cinfo, TRUE);
+
+  const int rowBytes = picture.width * 3;
+  JSAMPARRAY row = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                               static_cast<JDIMENSION>(8 + rowBytes), 1);
+  for (int y = picture.height - 1; y >= 0; --y) {
+    copyRowExchangingRedAndBlue(picture.pixels + static_cast<std::size_t>(y) * picture.rowStride, row[0],
+                                picture.width);
+    jpeg_write_scanlines(&cinfo, row, 1);
+  }
+
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  result.ok = true;
+}
+
+}  // namespace
+
+JpegEncoding encodeJpeg(const CapturedPicture& picture, int quality) {
+  JpegEncoding result;
+  if (picture.pixels == nullptr || picture.width <= 0 || picture.height <= 0 ||
+      picture.rowStride < static_cast<std::size_t>(picture.width) * 3) {
+    result.errorMessage = "no picture to encode";
+    return result;
+  }
+  encodeInto(picture, quality, result);
+  return result;
+}
+
+}  // namespace stream
