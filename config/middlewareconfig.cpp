@@ -1,5 +1,103 @@
 #include "config/middlewareconfig.h"
 
-// Placeholder until the middleware configuration reader is built.
+#include <cstddef>
+#include <exception>
+#include <fstream>
+#include <iostream>
+#include <string_view>
+
+#include "platform/text/cnumber.h"
+
+namespace {
+
+// A line holds at most this many characters (the line break and a carriage return
+// before it not counted).
+constexpr std::size_t kMaxLineLength = 1999;
+
+enum class LineStatus { Read, TooLong, EndOfFile };
+
+// Reads one line without its line break. A longer line than kMaxLineLength is read to
+// its end all the same and reported as TooLong, so that no line, however long, can
+// stall the reader or be split into several.
+LineStatus readLine(std::istream& in, std::string& line) {
+  line.clear();
+  std::size_t length = 0;
+  bool sawAnything = false;
+  std::streambuf* buffer = in.rdbuf();
+  for (;;) {
+    const int c = buffer->sbumpc();
+    if (c == std::char_traits<char>::eof()) {
+      in.setstate(std::ios::eofbit);
+      break;
+    }
+    sawAnything = true;
+    if (c == '\n') break;
+    // Room for one character more than allowed, so that a carriage return before the
+    // line feed can still be taken off a line of the full length.
+    if (length <= kMaxLineLength) line.push_back(static_cast<char>(c));
+    ++length;
+  }
+  if (!line.empty() && line.back() == '\r' && length <= kMaxLineLength + 1) {
+    line.pop_back();
+    --length;
+  }
+  if (!sawAnything) return LineStatus::EndOfFile;
+  return length > kMaxLineLength ? LineStatus::TooLong : LineStatus::Read;
+}
+
+}  // namespace
+
 void MiddlewareConfig::setFileName(std::string name) { fileName = std::move(name); }
-void MiddlewareConfig::readFile() {}
+
+void MiddlewareConfig::readFile() {
+  std::ifstream file;
+  try {
+    file.open(fileName);
+    if (!file.is_open()) {
+      std::cout << "No Configuration file (" << fileName << ") found." << std::endl;
+      return;
+    }
+    std::string line;
+    while (!file.eof()) {
+      // A line too long for the reader's buffer is passed over whole: a cut-off value
+      // would be used without anyone noticing.
+      if (readLine(file, line) != LineStatus::Read || line.empty()) continue;
+      applyLine(line);
+    }
+    file.close();
+  } catch (const std::exception& e) {
+    std::cout << "Exception processing Configuration file (" << fileName << "): " << e.what() << std::endl;
+  } catch (...) {
+    std::cout << "Unknown exception processing Configuration file (" << fileName << ")." << std::endl;
+  }
+  if (file.is_open()) file.close();
+}
+
+void MiddlewareConfig::applyLine(const std::string& line) {
+  const std::size_t equals = line.find('=');
+  // A line without '=' is its own key and its own value.
+  const std::string key = equals == std::string::npos ? line : line.substr(0, equals);
+  const std::string value = equals == std::string::npos ? line : line.substr(equals + 1);
+
+  if (key == "TENA.ORBdefaultInitRef") {
+    orbDefaultInitRef = value;
+  } else if (key == "TENA.executionName") {
+    executionName = value;
+  } else if (key == "TENA.ORBlistenEndpoints") {
+    orbListenEndpoints = value;
+  } else if (key == "TENA.sessionName") {
+    sessionName = value;
+  } else if (key == "TENA.LTP_latitude") {
+    ltpLatitude = platform::text::atofC(value.c_str());
+  } else if (key == "TENA.LTP_longitude") {
+    ltpLongitude = platform::text::atofC(value.c_str());
+  } else if (key == "TENA.LTP_azimuth") {
+    ltpAzimuth = platform::text::atofC(value.c_str());
+  } else if (key == "TENA.LTP_XFalseOrigin") {
+    ltpXFalseOrigin = platform::text::atofC(value.c_str());
+  } else if (key == "TENA.LTP_YFalseOrigin") {
+    ltpYFalseOrigin = platform::text::atofC(value.c_str());
+  } else if (key == "TENA.LTP_HeightOffset") {
+    ltpHeightOffset = platform::text::atofC(value.c_str());
+  }
+}

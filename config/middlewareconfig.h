@@ -10,7 +10,7 @@ class MiddlewareConfig {
 
   void setFileName(std::string name);
   // Reads fileName; never throws. Problems are reported on standard output and the
-  // values read so far are kept.
+  // values read so far are kept. A line longer than 1999 characters is passed over.
   void readFile();
 
   std::string getORBdefaultInitRef() const { return orbDefaultInitRef; }
@@ -28,4 +28,9 @@ class MiddlewareConfig {
   double ltpXFalseOrigin = 0.0;
   double ltpYFalseOrigin = 0.0;
   double ltpHeightOffset = 0.0;
+
+ private:
+  // Stores the value of a line whose key is one of the ten names; other lines change
+  // nothing.
+  void applyLine(const std::string& line);
 };
