@@ -1,0 +1,112 @@
+// Datagrams over the loopback interface, and multicast inside a private network
+// namespace that the test makes itself; nothing is ever sent anywhere else.
+#include <gtest/gtest.h>
+
+#include <ace/INET_Addr.h>
+#include <ace/Init_ACE.h>
+#include <ace/SOCK_Dgram.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "lumorra-receive/framereceiver.h"
+#include "platform/ui/messagebox.h"
+#include "stream/framecapture.h"
+#include "testpictures.h"
+
+namespace {
+
+class FrameNetworkTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ACE::init(); }
+  static void TearDownTestSuite() { ACE::fini(); }
+
+  void SetUp() override {
+    platform::setMessageBoxHandler([this](const std::string& text, const std::string& caption) {
+      boxes.push_back(caption + ": " + text);
+    });
+    image = new osg::Image;
+  }
+  void TearDown() override { platform::setMessageBoxHandler({}); }
+
+  // The real send, counted.
+  stream::CaptureIo io(const std::vector<std::uint8_t>& pixels, int width = 512, int height = 256) {
+    return {[&pixels, width, height](osg::Image& target) {
+              streamtest::fillImage(target, pixels, width, height);
+              return true;
+            },
+            [this](const ACE_SOCK_Dgram& socket, const void* data, std::size_t size, const ACE_INET_Addr& to) {
+              ++sendAttempts;
+              return stream::sendDatagram(socket, data, size, to);
+            }};
+  }
+
+  static receive::ReceiveOptions loopbackPort2000() {
+    receive::ReceiveOptions options;
+    options.address = "127.0.0.1";
+    return options;
+  }
+
+  osg::ref_ptr<osg::Image> image;
+  const std::vector<std::uint8_t> quadrants = streamtest::quadrantReadBack(512, 256);
+  int sendAttempts = 0;
+  std::vector<std::string> boxes;
+  std::ostringstream log;
+};
+
+TEST_F(FrameNetworkTest, DatagramReachesAReceiverOnLoopbackPort2000) {
+  receive::FrameReceiver receiver(loopbackPort2000());
+  std::string error;
+  ASSERT_TRUE(receiver.open(error)) << error;
+
+  stream::captureFrame(5, image.get(), "127.0.0.1", io(quadrants));
+  EXPECT_EQ(receiver.receiveOne(5000, log), receive::FrameReceiver::Outcome::Frame) << log.str();
+  EXPECT_EQ(receiver.statistics().malformed, 0u);
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(FrameNetworkTest, FailingAddressShowsABoxPerStreamedFrameUntilASendSucceeds) {
+  receive::FrameReceiver receiver(loopbackPort2000());
+  std::string error;
+  ASSERT_TRUE(receiver.open(error)) << error;
+
+  // An empty text is refused by the resolver at once, without a name look-up.
+  for (std::int32_t frame = 1; frame <= 10; ++frame) stream::captureFrame(frame, image.get(), "", io(quadrants));
+  EXPECT_EQ(boxes, (std::vector<std::string>{"ERROR: Error in MultiCast Send!", "ERROR: Error in MultiCast Send!"}));
+
+  for (std::int32_t frame = 11; frame <= 15; ++frame) {
+    stream::captureFrame(frame, image.get(), "127.0.0.1", io(quadrants));
+  }
+  EXPECT_EQ(sendAttempts, 1);
+  EXPECT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(receiver.receiveOne(5000, log), receive::FrameReceiver::Outcome::Frame) << log.str();
+}
+
+TEST_F(FrameNetworkTest, FrameTooLargeForOneDatagramIsReportedNotSplit) {
+  receive::FrameReceiver receiver(loopbackPort2000());
+  std::string error;
+  ASSERT_TRUE(receiver.open(error)) << error;
+
+  // Noise from a large window codes to far more than the 65,507 bytes of one datagram.
+  const auto noise = streamtest::noiseReadBack(1024, 512);
+  stream::captureFrame(5, image.get(), "127.0.0.1", io(noise, 1024, 512));
+  EXPECT_EQ(sendAttempts, 1);
+  EXPECT_EQ(boxes, (std::vector<std::string>{"ERROR: Error in MultiCast Send!"}));
+  EXPECT_EQ(receiver.receiveOne(200, log), receive::FrameReceiver::Outcome::Nothing);
+  EXPECT_EQ(receiver.statistics().bytes, 0u);
+}
+
+TEST(FrameMulticast, DatagramReachesAGroupMemberInAPrivateNetworkNamespace) {
+  if (std::system("unshare -n true >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "cannot make a private network namespace here (unshare -n not permitted); "
+                    "multicast is never tried outside one";
+  }
+  const std::string command = std::string("unshare -n sh -c 'ip link set lo up && ip route add 224.0.0.0/4 dev lo && "
+                                          "exec \"$0\" 239.255.42.99' ") +
+                              STREAM_MULTICAST_PROBE;
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+}  // namespace
