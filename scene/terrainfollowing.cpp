@@ -20,8 +20,9 @@ constexpr double segmentTop = 9999.0;
 constexpr double segmentBottom = -9999.0;
 
 // The emulator's coordinates are carried in single precision, as the vehicle's
-// placement always has been.
-double toSingle(double value) { return static_cast<float>(value); }
+// placement always has been. Kept out of line: GCC 12's vectoriser folds an inlined
+// double -> float -> double round trip of neighbouring values into no conversion at all.
+[[gnu::noinline]] float toSingle(double value) { return static_cast<float>(value); }
 
 }  // namespace
 
