@@ -1,0 +1,126 @@
+#include "platform/tena/ddscore.h"
+
+#include <cstdlib>
+#include <map>
+#include <unistd.h>
+
+#include "platform/tena/middleware.h"
+
+namespace TENA::Middleware::detail {
+namespace {
+
+struct DomainEntry {
+  std::string config;
+  std::weak_ptr<Domain> domain;
+};
+
+std::recursive_mutex& registryMutex() {
+  static std::recursive_mutex m;
+  return m;
+}
+
+std::map<dds_domainid_t, DomainEntry>& registry() {
+  static auto* r = new std::map<dds_domainid_t, DomainEntry>;  // outlives late-ending threads
+  return *r;
+}
+
+// LUMORRA_DDS_TRACE=<directory> writes each domain's configuration and discovery trace
+// there, which is how one checks where the transport sends.
+std::string withTracing(std::string config, dds_domainid_t id) {
+  const char* dir = std::getenv("LUMORRA_DDS_TRACE");
+  if (dir == nullptr || *dir == '\0') return config;
+  const std::string tracing = "<Tracing><Verbosity>config</Verbosity><Category>config,discovery</Category>"
+                              "<OutputFile>" + std::string(dir) + "/dds-" + std::to_string(getpid()) + "-" +
+                              std::to_string(id) + ".log</OutputFile></Tracing>";
+  config.insert(config.rfind("</Domain>"), tracing);
+  return config;
+}
+
+}  // namespace
+
+dds_entity_t checked(dds_entity_t rc, const char* what) {
+  if (rc < 0) throw Exception(std::string(what) + " failed: " + dds_strretcode(rc));
+  return rc;
+}
+
+std::shared_ptr<Domain> Domain::acquire(const Endpoint& endpoint) {
+  const dds_domainid_t id = domainIdFor(endpoint);
+  const std::string config = transportConfig(endpoint);
+  std::lock_guard lock(registryMutex());
+  auto& entry = registry()[id];
+  if (auto existing = entry.domain.lock()) {
+    if (entry.config != config) {
+      throw Exception("the endpoint " + endpoint.text +
+                      " needs a transport that another execution in this process already uses differently");
+    }
+    return existing;
+  }
+  const dds_entity_t handle = dds_create_domain(id, withTracing(config, id).c_str());
+  if (handle < 0) {
+    throw Exception("cannot set up the transport for " + endpoint.text + ": " + dds_strretcode(handle));
+  }
+  std::shared_ptr<Domain> domain(new Domain(id, handle));
+  entry.config = config;
+  entry.domain = domain;
+  return domain;
+}
+
+Domain::~Domain() {
+  // Under the registry lock, so that a new acquire for this id waits until the old
+  // domain is really gone.
+  std::lock_guard lock(registryMutex());
+  dds_delete(handle_);
+}
+
+Participant::Participant(const Endpoint& endpoint) : domain(Domain::acquire(endpoint)) {
+  handle = checked(dds_create_participant(domain->id(), nullptr, nullptr), "creating a participant");
+}
+
+Participant::~Participant() { dds_delete(handle); }
+
+SessionCore::SessionCore(std::shared_ptr<ExecutionCore> exec, std::string sessionName)
+    : execution(std::move(exec)), name(std::move(sessionName)) {
+  const dds_entity_t participant = execution->participant->handle;
+  dds_qos_t* qos = dds_create_qos();
+  const char* partition = execution->partition.c_str();
+  dds_qset_partition(qos, 1, &partition);
+  subscriber = dds_create_subscriber(participant, qos, nullptr);
+  publisher = dds_create_publisher(participant, qos, nullptr);
+  dds_delete_qos(qos);
+  waitset = dds_create_waitset(participant);
+  if (subscriber < 0 || publisher < 0 || waitset < 0) {
+    const dds_entity_t failed = subscriber < 0 ? subscriber : publisher < 0 ? publisher : waitset;
+    for (dds_entity_t e : {waitset, publisher, subscriber}) {
+      if (e > 0) dds_delete(e);
+    }
+    checked(failed, "creating a session");
+  }
+}
+
+SessionCore::~SessionCore() {
+  dds_delete(waitset);
+  dds_delete(subscriber);
+  dds_delete(publisher);
+}
+
+void SessionCore::addSource(CallbackSource source) {
+  checked(dds_waitset_attach(waitset, source.condition, 0), "attaching a subscription");
+  std::lock_guard lock(mutex_);
+  sources_.push_back(std::move(source));
+}
+
+std::vector<CallbackSource> SessionCore::sourcesNow() const {
+  std::lock_guard lock(mutex_);
+  return sources_;
+}
+
+dds_qos_t* createStateQos() {
+  dds_qos_t* qos = dds_create_qos();
+  dds_qset_reliability(qos, DDS_RELIABILITY_RELIABLE, DDS_SECS(1));
+  dds_qset_durability(qos, DDS_DURABILITY_TRANSIENT_LOCAL);
+  dds_qset_history(qos, DDS_HISTORY_KEEP_LAST, 1);
+  dds_qset_liveliness(qos, DDS_LIVELINESS_AUTOMATIC, kLivelinessLease);
+  return qos;
+}
+
+}  // namespace TENA::Middleware::detail

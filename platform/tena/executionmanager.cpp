@@ -1,0 +1,79 @@
+#include "platform/tena/executionmanager.h"
+
+#include <unistd.h>
+
+#include "platform/tena/ddscore.h"
+#include "lumorradds.h"  // generated from lumorradds.idl
+#include "platform/tena/middleware.h"
+
+namespace TENA::Middleware {
+namespace detail {
+
+struct ExecutionManagerCore {
+  Endpoint endpoint;
+  std::string executionName;
+  std::unique_ptr<Participant> participant;
+  dds_entity_t writer = 0;
+  dds_entity_t participantReader = 0;
+};
+
+}  // namespace detail
+
+using detail::checked;
+
+ExecutionManager::ExecutionManager(const std::string& orbDefaultInitRef, const std::string& executionName)
+    : core_(std::make_unique<detail::ExecutionManagerCore>()) {
+  if (executionName.empty()) throw Exception("empty execution name");
+  core_->endpoint = detail::parseEndpoint(orbDefaultInitRef);
+  core_->executionName = executionName;
+  core_->participant = std::make_unique<detail::Participant>(core_->endpoint);
+  const dds_entity_t participant = core_->participant->handle;
+
+  const dds_entity_t topic = checked(
+      dds_create_topic(participant, &LumorraDds_ExecutionAnnouncement_desc, "LumorraExecutionAnnouncement", nullptr,
+                       nullptr),
+      "creating the execution announcement topic");
+  dds_qos_t* qos = detail::createStateQos();
+  const std::string partitionName = detail::endpointPartition(core_->endpoint);
+  const char* partition = partitionName.c_str();
+  dds_qset_partition(qos, 1, &partition);
+  core_->writer = checked(dds_create_writer(participant, topic, qos, nullptr), "announcing the execution");
+  dds_delete_qos(qos);
+
+  char host[256] = {};
+  gethostname(host, sizeof host - 1);
+  LumorraDds_ExecutionAnnouncement announcement{};
+  announcement.executionName = const_cast<char*>(core_->executionName.c_str());
+  announcement.endpoint = const_cast<char*>(core_->endpoint.text.c_str());
+  announcement.managerHost = host;
+  announcement.managerProcessId = static_cast<int32_t>(getpid());
+  checked(dds_write(core_->writer, &announcement), "announcing the execution");
+
+  core_->participantReader =
+      checked(dds_create_reader(participant, DDS_BUILTIN_TOPIC_DCPSPARTICIPANT, nullptr, nullptr),
+              "watching participants");
+}
+
+ExecutionManager::~ExecutionManager() {
+  // Deleting the writer disposes the announcement: joiners stop finding the execution.
+  dds_delete(core_->writer);
+}
+
+const std::string& ExecutionManager::getEndpoint() const { return core_->endpoint.text; }
+const std::string& ExecutionManager::getExecutionName() const { return core_->executionName; }
+
+int ExecutionManager::countPeerParticipants() const {
+  constexpr int kMax = 256;
+  void* samples[kMax] = {};
+  dds_sample_info_t infos[kMax];
+  const int n = dds_read(core_->participantReader, samples, infos, kMax, kMax);
+  if (n <= 0) return 0;
+  int alive = 0;
+  for (int i = 0; i < n; ++i) {
+    if (infos[i].valid_data && infos[i].instance_state == DDS_IST_ALIVE) ++alive;
+  }
+  dds_return_loan(core_->participantReader, samples, n);
+  return alive > 0 ? alive - 1 : 0;  // the manager's own participant is among them
+}
+
+}  // namespace TENA::Middleware

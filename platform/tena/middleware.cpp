@@ -1,0 +1,161 @@
+#include "platform/tena/middleware.h"
+
+#include <chrono>
+#include <cstdio>
+#include <set>
+#include <string_view>
+
+#include "platform/tena/ddscore.h"
+#include "lumorradds.h"  // generated from lumorradds.idl
+
+namespace TENA::Middleware {
+namespace {
+
+// Takes "-name value" out of argv when name is one we know; reports whether it did.
+bool takeOption(int& argc, char* argv[], int i, std::string_view name, std::string& value) {
+  if (name != argv[i]) return false;
+  if (i + 1 >= argc || argv[i + 1] == nullptr) throw Exception(std::string(name) + " needs a value");
+  value = argv[i + 1];
+  if (value.empty()) throw Exception("empty " + std::string(name));
+  for (int j = i; j + 2 <= argc; ++j) argv[j] = argv[j + 2];
+  argc -= 2;
+  return true;
+}
+
+}  // namespace
+
+Configuration::Configuration(int& argc, char* argv[], const std::string& configurationFile,
+                             const std::string& applicationName)
+    : configurationFile_(configurationFile), applicationName_(applicationName) {
+  std::string listenEndpoints;
+  int i = 0;
+  while (i < argc && argv[i] != nullptr) {
+    if (takeOption(argc, argv, i, "-ORBdefaultInitRef", orbDefaultInitRef_) ||
+        takeOption(argc, argv, i, "-executionName", executionName_) ||
+        takeOption(argc, argv, i, "-sessionName", sessionName_) ||
+        takeOption(argc, argv, i, "-ORBlistenEndpoints", listenEndpoints)) {
+      continue;
+    }
+    ++i;
+  }
+  if (orbDefaultInitRef_.empty()) throw Exception("no -ORBdefaultInitRef given: no execution manager endpoint");
+  detail::parseEndpoint(orbDefaultInitRef_);  // malformed references fail here, not at the join
+}
+
+Runtime::Runtime(const Configuration& configuration) : orbDefaultInitRef_(configuration.orbDefaultInitRef()) {}
+
+DCT::Utils::SmartPtr<Runtime> init(const Configuration& configuration) {
+  return DCT::Utils::SmartPtr<Runtime>(new Runtime(configuration));
+}
+
+namespace {
+
+// Waits until a live execution manager at the endpoint announces the execution; throws
+// when the time is up, naming what it found instead.
+void awaitExecutionManager(const detail::ExecutionCore& core) {
+  using namespace detail;
+  const dds_entity_t participant = core.participant->handle;
+  const dds_entity_t topic = checked(
+      dds_create_topic(participant, &LumorraDds_ExecutionAnnouncement_desc, "LumorraExecutionAnnouncement",
+                       nullptr, nullptr),
+      "creating the execution announcement topic");
+  dds_qos_t* qos = createStateQos();
+  const std::string partitionName = endpointPartition(core.endpoint);
+  const char* partition = partitionName.c_str();
+  dds_qset_partition(qos, 1, &partition);
+  const dds_entity_t reader = dds_create_reader(participant, topic, qos, nullptr);
+  dds_delete_qos(qos);
+  checked(reader, "reading execution announcements");
+  struct Cleanup {
+    dds_entity_t reader, topic, waitset = 0;
+    ~Cleanup() {
+      if (waitset > 0) dds_delete(waitset);
+      dds_delete(reader);
+      dds_delete(topic);
+    }
+  } cleanup{reader, topic};
+  cleanup.waitset = checked(dds_create_waitset(participant), "waiting for the execution manager");
+  const dds_entity_t condition =
+      checked(dds_create_readcondition(reader, DDS_NOT_READ_SAMPLE_STATE), "waiting for the execution manager");
+  checked(dds_waitset_attach(cleanup.waitset, condition, 0), "waiting for the execution manager");
+
+  std::set<std::string> othersServed;
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                            std::chrono::duration<double>(Runtime::joinTimeoutSeconds));
+  for (;;) {
+    constexpr int kMax = 16;
+    void* samples[kMax] = {};
+    dds_sample_info_t infos[kMax];
+    const int n = dds_read(reader, samples, infos, kMax, kMax);
+    bool served = false;
+    for (int i = 0; i < n; ++i) {
+      if (!infos[i].valid_data || infos[i].instance_state != DDS_IST_ALIVE) continue;
+      const auto* a = static_cast<const LumorraDds_ExecutionAnnouncement*>(samples[i]);
+      if (core.name == a->executionName) {
+        served = true;
+      } else {
+        othersServed.insert(a->executionName);
+      }
+    }
+    if (n > 0) dds_return_loan(reader, samples, n);
+    if (served) return;
+
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) break;
+    const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - now).count();
+    dds_waitset_wait(cleanup.waitset, nullptr, 0, left);
+  }
+
+  std::string message = "unable to join execution \"" + core.name + "\": ";
+  if (othersServed.empty()) {
+    message += "no execution manager answered at " + core.endpoint.text;
+  } else {
+    message += "the execution manager at " + core.endpoint.text + " does not serve it (it serves";
+    for (const auto& other : othersServed) message += " \"" + other + "\"";
+    message += ")";
+  }
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, " within %.1f s", Runtime::joinTimeoutSeconds);
+  throw Exception(message + seconds);
+}
+
+}  // namespace
+
+DCT::Utils::ManagedPtr<Execution> Runtime::joinExecution(const std::string& executionName) {
+  if (executionName.empty()) throw Exception("empty execution name");
+  auto core = std::make_shared<detail::ExecutionCore>();
+  core->endpoint = detail::parseEndpoint(orbDefaultInitRef_);
+  core->name = executionName;
+  core->partition = detail::executionPartition(core->endpoint, executionName);
+  core->participant = std::make_unique<detail::Participant>(core->endpoint);
+  awaitExecutionManager(*core);
+  return DCT::Utils::ManagedPtr<Execution>(new Execution(std::move(core)));
+}
+
+Execution::Execution(std::shared_ptr<detail::ExecutionCore> core) : core_(std::move(core)) {}
+Execution::~Execution() = default;
+
+DCT::Utils::ManagedPtr<Session> Execution::createSession(const std::string& sessionName) {
+  if (sessionName.empty()) throw Exception("empty session name");
+  return DCT::Utils::ManagedPtr<Session>(new Session(std::make_shared<detail::SessionCore>(core_, sessionName)));
+}
+
+const std::string& Execution::getName() const { return core_->name; }
+const std::string& Execution::getEndpoint() const { return core_->endpoint.text; }
+
+Session::Session(std::shared_ptr<detail::SessionCore> core) : core_(std::move(core)) {}
+Session::~Session() = default;
+
+const std::string& Session::getName() const { return core_->name; }
+
+unsigned Session::evokeMultipleCallbacks(unsigned usec) {
+  const dds_return_t triggered = dds_waitset_wait(core_->waitset, nullptr, 0, DDS_USECS(static_cast<dds_duration_t>(usec)));
+  if (triggered < 0) detail::checked(triggered, "waiting for middleware events");
+  if (triggered == 0) return 0;
+  unsigned ran = 0;
+  for (const auto& source : core_->sourcesNow()) ran += source.deliver();
+  return ran;
+}
+
+}  // namespace TENA::Middleware

@@ -1,0 +1,228 @@
+#include "platform/tena/quillemulator.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <vector>
+
+#include "platform/tena/ddscore.h"
+#include "lumorradds.h"  // generated from lumorradds.idl
+
+namespace Brevik::QuillEmulator {
+namespace {
+
+using TENA::Middleware::Exception;
+using TENA::Middleware::detail::checked;
+using TENA::Middleware::detail::SessionCore;
+
+constexpr const char* kTopicName = "Brevik_QuillEmulator_v4";
+
+class PublicationState final : public ImmutablePublicationState {
+ public:
+  explicit PublicationState(const PublicationStateValues& v) : v_(v) {}
+  double get_attribute1() const override { return v_.attribute1; }
+  double get_attribute2() const override { return v_.attribute2; }
+  std::int16_t get_attribute3() const override { return v_.attribute3; }
+  double get_posX() const override { return v_.posX; }
+  double get_posY() const override { return v_.posY; }
+  double get_posZ() const override { return v_.posZ; }
+  double get_attribute7() const override { return v_.attribute7; }
+  double get_attribute8() const override { return v_.attribute8; }
+  double get_attribute9() const override { return v_.attribute9; }
+  double get_yaw() const override { return v_.yaw; }
+  double get_roll() const override { return v_.roll; }
+  double get_pitch() const override { return v_.pitch; }
+
+ private:
+  PublicationStateValues v_;
+};
+
+PublicationStateValues valuesOf(const LumorraDds_QuillEmulatorState& s) {
+  PublicationStateValues v;
+  v.attribute1 = s.attribute1;
+  v.attribute2 = s.attribute2;
+  v.attribute3 = s.attribute3;
+  v.posX = s.posX;
+  v.posY = s.posY;
+  v.posZ = s.posZ;
+  v.attribute7 = s.attribute7;
+  v.attribute8 = s.attribute8;
+  v.attribute9 = s.attribute9;
+  v.yaw = s.yaw;
+  v.roll = s.roll;
+  v.pitch = s.pitch;
+  return v;
+}
+
+dds_entity_t createTopic(const SessionCore& session) {
+  return checked(dds_create_topic(session.execution->participant->handle, &LumorraDds_QuillEmulatorState_desc,
+                                  kTopicName, nullptr, nullptr),
+                 "creating the emulator topic");
+}
+
+// The reader side of one subscription. Turns what the reader has received into
+// discovery, state-change and removal callbacks.
+class Subscription {
+ public:
+  Subscription(dds_entity_t reader, DCT::Utils::SmartPtr<SubscriptionInfo> info) : reader_(reader), info_(std::move(info)) {}
+
+  unsigned deliver() {
+    struct Fresh {
+      dds_time_t firstPublished;
+      DCT::Utils::ManagedPtr<Proxy> proxy;
+    };
+    std::vector<Fresh> fresh;
+    unsigned ran = 0;
+    for (;;) {
+      constexpr int kMax = 64;
+      void* samples[kMax] = {};
+      dds_sample_info_t infos[kMax];
+      const int n = dds_take(reader_, samples, infos, kMax, kMax);
+      if (n <= 0) break;
+      for (int i = 0; i < n; ++i) {
+        const auto& info = infos[i];
+        const auto known = known_.find(info.instance_handle);
+        if (info.valid_data && info.instance_state == DDS_IST_ALIVE) {
+          const auto& s = *static_cast<const LumorraDds_QuillEmulatorState*>(samples[i]);
+          auto state = makePublicationState(valuesOf(s));
+          if (known != known_.end()) {
+            known->second->setPublicationState(state);
+            info_->stateChanged(known->second);
+            ++ran;
+          } else {
+            DCT::Utils::ManagedPtr<Proxy> proxy(new Proxy(s.objectId, s.sessionName, state));
+            known_.emplace(info.instance_handle, proxy);
+            fresh.push_back({info.source_timestamp, proxy});
+          }
+        } else if (info.instance_state != DDS_IST_ALIVE && known != known_.end()) {
+          const auto proxy = known->second;
+          known_.erase(known);
+          const auto f = std::find_if(fresh.begin(), fresh.end(), [&](const Fresh& x) { return x.proxy == proxy; });
+          if (f != fresh.end()) {
+            fresh.erase(f);  // came and went between two calls: never shown
+          } else {
+            info_->removed(proxy);
+            ++ran;
+          }
+        }
+      }
+      dds_return_loan(reader_, samples, n);
+      if (n < kMax) break;
+    }
+    // Objects that arrive together are listed in the order they were first published.
+    std::stable_sort(fresh.begin(), fresh.end(),
+                     [](const Fresh& a, const Fresh& b) { return a.firstPublished < b.firstPublished; });
+    for (const auto& f : fresh) {
+      info_->discovered(f.proxy);
+      ++ran;
+    }
+    return ran;
+  }
+
+ private:
+  dds_entity_t reader_;
+  DCT::Utils::SmartPtr<SubscriptionInfo> info_;
+  std::map<dds_instance_handle_t, DCT::Utils::ManagedPtr<Proxy>> known_;
+};
+
+std::string uniqueObjectId(const std::string& objectName) {
+  static std::atomic<unsigned> counter{0};
+  char host[256] = {};
+  gethostname(host, sizeof host - 1);
+  return objectName + "@" + host + "/" + std::to_string(getpid()) + "#" + std::to_string(++counter);
+}
+
+}  // namespace
+
+DCT::Utils::SmartPtr<ImmutablePublicationState> makePublicationState(const PublicationStateValues& values) {
+  return DCT::Utils::SmartPtr<ImmutablePublicationState>(new PublicationState(values));
+}
+
+Proxy::Proxy(std::string objectId, std::string publisherSession, DCT::Utils::SmartPtr<ImmutablePublicationState> state)
+    : objectId_(std::move(objectId)), publisherSession_(std::move(publisherSession)), state_(std::move(state)) {}
+
+bool subscribe(TENA::Middleware::Session& session, const DCT::Utils::SmartPtr<SubscriptionInfo>& subscriptionInfo) {
+  if (!subscriptionInfo) throw Exception("subscribe: empty subscription info");
+  const auto& core = session.core();
+  const dds_entity_t topic = createTopic(*core);
+  dds_qos_t* qos = TENA::Middleware::detail::createStateQos();
+  const dds_entity_t reader = dds_create_reader(core->subscriber, topic, qos, nullptr);
+  dds_delete_qos(qos);
+  checked(reader, "subscribing to the emulator objects");
+  const dds_entity_t condition = dds_create_readcondition(reader, DDS_ANY_STATE);
+  if (condition < 0) {
+    dds_delete(reader);
+    checked(condition, "subscribing to the emulator objects");
+  }
+  auto subscription = std::make_shared<Subscription>(reader, subscriptionInfo);
+  core->addSource({condition, [subscription] { return subscription->deliver(); }});
+  return true;
+}
+
+struct Servant::Impl {
+  std::shared_ptr<SessionCore> session;
+  dds_entity_t writer = 0;
+  bool published = false;
+  std::string objectId;
+
+  void write(const PublicationStateValues& v) {
+    LumorraDds_QuillEmulatorState s{};
+    s.objectId = const_cast<char*>(objectId.c_str());
+    s.sessionName = const_cast<char*>(session->name.c_str());
+    s.attribute1 = v.attribute1;
+    s.attribute2 = v.attribute2;
+    s.attribute3 = v.attribute3;
+    s.posX = v.posX;
+    s.posY = v.posY;
+    s.posZ = v.posZ;
+    s.attribute7 = v.attribute7;
+    s.attribute8 = v.attribute8;
+    s.attribute9 = v.attribute9;
+    s.yaw = v.yaw;
+    s.roll = v.roll;
+    s.pitch = v.pitch;
+    checked(dds_write(writer, &s), "publishing an emulator state");
+    published = true;
+  }
+
+  void withdraw() {
+    if (!published) return;
+    LumorraDds_QuillEmulatorState key{};
+    key.objectId = const_cast<char*>(objectId.c_str());
+    key.sessionName = const_cast<char*>(session->name.c_str());
+    dds_dispose(writer, &key);
+    dds_unregister_instance(writer, &key);
+    published = false;
+  }
+};
+
+Servant::Servant(const TENA::Middleware::Session& session, const std::string& objectName,
+                 const PublicationStateValues& initialState)
+    : objectId_(uniqueObjectId(objectName)), impl_(std::make_unique<Impl>()) {
+  impl_->session = session.core();
+  impl_->objectId = objectId_;
+  const dds_entity_t topic = createTopic(*impl_->session);
+  dds_qos_t* qos = TENA::Middleware::detail::createStateQos();
+  impl_->writer = dds_create_writer(impl_->session->publisher, topic, qos, nullptr);
+  dds_delete_qos(qos);
+  checked(impl_->writer, "publishing an emulator object");
+  impl_->write(initialState);
+}
+
+Servant::~Servant() {
+  impl_->withdraw();
+  dds_delete(impl_->writer);
+}
+
+void Servant::publish(const PublicationStateValues& state) { impl_->write(state); }
+
+void Servant::withdraw() { impl_->withdraw(); }
+
+DCT::Utils::ManagedPtr<Servant> createServant(const TENA::Middleware::Session& session, const std::string& objectName,
+                                              const PublicationStateValues& initialState) {
+  return DCT::Utils::ManagedPtr<Servant>(new Servant(session, objectName, initialState));
+}
+
+}  // namespace Brevik::QuillEmulator
