@@ -1,0 +1,131 @@
+// Runs the lumorra-config executable in scratch working directories.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "testfiles.h"
+
+namespace {
+
+struct ToolRun {
+  int status = -1;
+  std::string stdoutText;
+  std::string stderrText;
+};
+
+ToolRun runTool(const configtest::ScratchDirectory& dir) {
+  const std::string errors = (dir.path() / "stderr.txt").string();
+  const std::string command =
+      "cd '" + dir.path().string() + "' && '" LUMORRA_CONFIG_TOOL "' 2>'" + errors + "'";
+  ToolRun run;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  std::array<char, 4096> buffer;
+  for (std::size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) {
+    run.stdoutText.append(buffer.data(), got);
+  }
+  const int status = ::pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (FILE* file = std::fopen(errors.c_str(), "r")) {
+    for (std::size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), file)) > 0;) {
+      run.stderrText.append(buffer.data(), got);
+    }
+    std::fclose(file);
+  }
+  return run;
+}
+
+const char* const kMiddlewareDefaults =
+    "TENA.ORBdefaultInitRef=\n"
+    "TENA.executionName=\n"
+    "TENA.sessionName=\n"
+    "TENA.ORBlistenEndpoints=\n"
+    "TENA.LTP_latitude=0.000000\n"
+    "TENA.LTP_longitude=0.000000\n"
+    "TENA.LTP_azimuth=0.000000\n"
+    "TENA.LTP_XFalseOrigin=0.000000\n"
+    "TENA.LTP_YFalseOrigin=0.000000\n"
+    "TENA.LTP_HeightOffset=0.000000\n";
+
+TEST(LumorraConfigTool, PrintsSceneThenMiddlewareValues) {
+  const configtest::ScratchDirectory dir;
+  dir.write("Lumorraconfig.xml",
+            "<?xml version=\"1.0\"?>\n<VAVID>\n"
+            "<modelpath><path>models/a</path></modelpath>\n"
+            "<terrainfile>terrain.ive</terrainfile><vehiclefile>quill.osg</vehiclefile>\n"
+            "<xoffset>1.5</xoffset><yoffset>-2</yoffset>\n"
+            "<multicast_address>239.255.42.99</multicast_address>\n"
+            "<modelpath><path>models/b</path></modelpath>\n</VAVID>\n");
+  dir.write("config.txt",
+            "TENA.ORBdefaultInitRef=iiop://127.0.0.1:55100\nTENA.executionName=demo\n"
+            "TENA.sessionName=viewer\nTENA.LTP_HeightOffset=3.25");
+  const ToolRun run = runTool(dir);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.stdoutText,
+            "terrainFile=terrain.ive\n"
+            "vehicleFile=quill.osg\n"
+            "offsetX=1.500000\n"
+            "offsetY=-2.000000\n"
+            "offsetZ=0.000000\n"
+            "multicastAddress=239.255.42.99\n"
+            "modelpath=models/a\n"
+            "modelpath=models/b\n"
+            "TENA.ORBdefaultInitRef=iiop://127.0.0.1:55100\n"
+            "TENA.executionName=demo\n"
+            "TENA.sessionName=viewer\n"
+            "TENA.ORBlistenEndpoints=\n"
+            "TENA.LTP_latitude=0.000000\n"
+            "TENA.LTP_longitude=0.000000\n"
+            "TENA.LTP_azimuth=0.000000\n"
+            "TENA.LTP_XFalseOrigin=0.000000\n"
+            "TENA.LTP_YFalseOrigin=0.000000\n"
+            "TENA.LTP_HeightOffset=3.250000\n");
+  EXPECT_EQ(run.stderrText, "");
+}
+
+TEST(LumorraConfigTool, MissingConfigTxtIsReportedAndDefaultsShown) {
+  const configtest::ScratchDirectory dir;
+  dir.write("Lumorraconfig.xml",
+            "<VAVID><terrainfile>t</terrainfile><vehiclefile>v</vehiclefile>"
+            "<multicast_address>g</multicast_address></VAVID>");
+  const ToolRun run = runTool(dir);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.stdoutText,
+            std::string("terrainFile=t\nvehicleFile=v\noffsetX=0.000000\noffsetY=0.000000\noffsetZ=0.000000\n"
+                        "multicastAddress=g\nNo Configuration file (config.txt) found.\n") +
+                kMiddlewareDefaults);
+}
+
+TEST(LumorraConfigTool, ParseErrorShowsTheXmlBoxAndExitsWith255) {
+  const configtest::ScratchDirectory dir;
+  dir.write("Lumorraconfig.xml", "<VAVID><terrainfile>t</VAVID>");
+  const ToolRun run = runTool(dir);
+  EXPECT_EQ(run.status, 255);
+  EXPECT_EQ(run.stdoutText, "");
+  EXPECT_EQ(run.stderrText,
+            "[XML Parsing error]\nXML Parsing error inside file 'Lumorraconfig.xml'.\n"
+            "Warning: Unmatched end tag\nAt line 1, column 30.\n\n");
+}
+
+TEST(LumorraConfigTool, MissingSceneFileExitsWith255) {
+  const configtest::ScratchDirectory dir;
+  const ToolRun run = runTool(dir);
+  EXPECT_EQ(run.status, 255);
+  EXPECT_NE(run.stderrText.find("Error: File not found"), std::string::npos);
+}
+
+TEST(LumorraConfigTool, RefusedFileExitsWith1) {
+  const configtest::ScratchDirectory dir;
+  dir.write("Lumorraconfig.xml", "<VAVID><terrainfile>t</terrainfile><vehiclefile>v</vehiclefile></VAVID>");
+  const ToolRun run = runTool(dir);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.stdoutText, "");
+  EXPECT_EQ(run.stderrText,
+            "[Error!]\nThe element 'multicast_address' is missing or has no text in file 'Lumorraconfig.xml'.\n");
+}
+
+}  // namespace

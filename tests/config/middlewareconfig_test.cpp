@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "config/middlewareconfig.h"
+#include "testfiles.h"
+
+namespace {
+
+// All ten values, for comparing a whole configuration at once.
+struct Values {
+  std::string orbDefaultInitRef, executionName, sessionName, orbListenEndpoints;
+  double ltpLatitude = 0, ltpLongitude = 0, ltpAzimuth = 0, ltpXFalseOrigin = 0, ltpYFalseOrigin = 0,
+         ltpHeightOffset = 0;
+  bool operator==(const Values&) const = default;
+};
+
+Values valuesOf(const MiddlewareConfig& c) {
+  return {c.orbDefaultInitRef, c.executionName,  c.sessionName,     c.orbListenEndpoints, c.ltpLatitude,
+          c.ltpLongitude,      c.ltpAzimuth,     c.ltpXFalseOrigin, c.ltpYFalseOrigin,    c.ltpHeightOffset};
+}
+
+void PrintTo(const Values& v, std::ostream* os) {
+  *os << "{" << v.orbDefaultInitRef << "|" << v.executionName << "|" << v.sessionName << "|" << v.orbListenEndpoints
+      << "|" << v.ltpLatitude << "|" << v.ltpLongitude << "|" << v.ltpAzimuth << "|" << v.ltpXFalseOrigin << "|"
+      << v.ltpYFalseOrigin << "|" << v.ltpHeightOffset << "}";
+}
+
+struct FileCase {
+  const char* label;
+  std::string content;
+  Values expected;
+};
+
+class MiddlewareConfigFile : public testing::TestWithParam<FileCase> {};
+
+TEST_P(MiddlewareConfigFile, YieldsTheseValuesSilently) {
+  const configtest::ScratchDirectory dir;
+  MiddlewareConfig config;
+  config.setFileName(dir.write("config.txt", GetParam().content));
+  testing::internal::CaptureStdout();
+  config.readFile();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(valuesOf(config), GetParam().expected);
+}
+
+Values withExecution(std::string name) {
+  Values v;
+  v.executionName = std::move(name);
+  return v;
+}
+
+Values everything() {
+  return {"iiop://127.0.0.1:55100", "demo", "viewer", "iiop://127.0.0.1:0", 32.5, -106.75, 90, 1000, 2000, -12.5};
+}
+
+const std::string kEveryKey =
+    "TENA.ORBdefaultInitRef=iiop://127.0.0.1:55100\n"
+    "TENA.executionName=demo\n"
+    "TENA.sessionName=viewer\n"
+    "TENA.ORBlistenEndpoints=iiop://127.0.0.1:0\n"
+    "TENA.LTP_latitude=32.5\n"
+    "TENA.LTP_longitude=-106.75\n"
+    "TENA.LTP_azimuth=90\n"
+    "TENA.LTP_XFalseOrigin=1000\n"
+    "TENA.LTP_YFalseOrigin=2e3\n"
+    "TENA.LTP_HeightOffset=-12.5";
+
+std::string lineOfLength(std::size_t length) {
+  const std::string key = "TENA.executionName=";
+  return key + std::string(length - key.size(), 'x');
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, MiddlewareConfigFile,
+    testing::Values(
+        FileCase{"EveryKeyLastLineWithoutBreak", kEveryKey, everything()},
+        FileCase{"EveryKeyWithWindowsLineEnds",
+                 [] {
+                   std::string s;
+                   for (char c : kEveryKey + "\n") s += c == '\n' ? std::string("\r\n") : std::string(1, c);
+                   return s;
+                 }(),
+                 everything()},
+        FileCase{"EmptyFile", "", Values{}},
+        FileCase{"OnlyLineBreaks", "\n\n\r\n", Values{}},
+        FileCase{"EmptyValue", "TENA.executionName=old\nTENA.executionName=\n", withExecution("")},
+        FileCase{"ValueKeepsEqualsAndBlanks", "TENA.executionName= a=b = c \n", withExecution(" a=b = c ")},
+        FileCase{"LastOccurrenceWins", "TENA.executionName=first\nTENA.executionName=second\n",
+                 withExecution("second")},
+        FileCase{"KeyInOtherCaseIgnored", "tena.executionname=x\nTENA.ExecutionName=y\n", Values{}},
+        FileCase{"BlankBeforeEqualsIgnored", "TENA.executionName =x\n TENA.executionName=y\n", Values{}},
+        FileCase{"CommentedKeyIsUnknown", "#TENA.executionName=x\n", Values{}},
+        FileCase{"KeyAloneIsItsOwnValue", "TENA.executionName\n", withExecution("TENA.executionName")},
+        FileCase{"NumberKeyAloneIsZero", "TENA.LTP_azimuth=45\nTENA.LTP_azimuth\n", Values{}},
+        FileCase{"NumbersLikeAtof",
+                 "TENA.LTP_latitude=12.5deg\nTENA.LTP_longitude=east\nTENA.LTP_azimuth=  -3\n"
+                 "TENA.LTP_XFalseOrigin=1,5\n",
+                 [] {
+                   Values v;
+                   v.ltpLatitude = 12.5;
+                   v.ltpAzimuth = -3;
+                   v.ltpXFalseOrigin = 1;
+                   return v;
+                 }()},
+        FileCase{"LongestLineIsRead", lineOfLength(1999) + "\n", withExecution(std::string(1980, 'x'))},
+        FileCase{"LongestLineWithCarriageReturn", lineOfLength(1999) + "\r\n",
+                 withExecution(std::string(1980, 'x'))},
+        FileCase{"TooLongLineIsPassedOver",
+                 "TENA.executionName=kept\n" + lineOfLength(2000) + "\nTENA.sessionName=after\n",
+                 [] {
+                   Values v = withExecution("kept");
+                   v.sessionName = "after";
+                   return v;
+                 }()},
+        FileCase{"VeryLongLastLineWithoutBreak", "TENA.executionName=kept\n" + lineOfLength(3'000'000),
+                 withExecution("kept")}),
+    [](const testing::TestParamInfo<FileCase>& info) { return std::string(info.param.label); });
+
+TEST(MiddlewareConfig, StartsEmptyAndGettersReturnTheStrings) {
+  MiddlewareConfig config;
+  EXPECT_EQ(valuesOf(config), Values{});
+  config.orbDefaultInitRef = "iiop://127.0.0.1:1";
+  config.executionName = "e";
+  config.sessionName = "s";
+  EXPECT_EQ(config.getORBdefaultInitRef(), "iiop://127.0.0.1:1");
+  EXPECT_EQ(config.getExecutionName(), "e");
+  EXPECT_EQ(config.getSessionName(), "s");
+}
+
+TEST(MiddlewareConfig, MissingFileSaysSoAndKeepsDefaults) {
+  const configtest::ScratchDirectory dir;
+  MiddlewareConfig config;
+  config.setFileName((dir.path() / "config.txt").string());
+  testing::internal::CaptureStdout();
+  config.readFile();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "No Configuration file (" + config.fileName + ") found.\n");
+  EXPECT_EQ(valuesOf(config), Values{});
+}
+
+TEST(MiddlewareConfig, DirectoryEndsReadingWithoutValues) {
+  const configtest::ScratchDirectory dir;
+  MiddlewareConfig config;
+  config.setFileName(dir.path().string());
+  testing::internal::CaptureStdout();
+  config.readFile();
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(valuesOf(config), Values{});
+}
+
+}  // namespace

@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "config/sceneconfig.h"
+#include "config/xmlparser.h"
+#include "platform/ui/messagebox.h"
+#include "testfiles.h"
+
+namespace {
+
+using Boxes = std::vector<std::pair<std::string, std::string>>;
+
+// Runs readSceneConfig in a scratch working directory, with fresh values and with
+// message boxes recorded.
+class SceneConfigFile : public testing::Test {
+ protected:
+  void SetUp() override {
+    SceneConfig = SceneConfigRecord{};
+    dataFilePaths = {"seeded"};
+    setXmlParserOptions(true, true, true);
+    platform::setMessageBoxHandler([this](const std::string& text, const std::string& caption) {
+      boxes_.emplace_back(text, caption);
+    });
+  }
+  void TearDown() override { platform::setMessageBoxHandler({}); }
+
+  bool readFile(const std::string& content) {
+    dir_.write("Lumorraconfig.xml", content);
+    const configtest::ScopedWorkingDirectory inDir(dir_.path());
+    return readSceneConfig();
+  }
+
+  configtest::ScratchDirectory dir_;
+  Boxes boxes_;
+};
+
+const char* const kRequired =
+    "<terrainfile>T.ive</terrainfile><vehiclefile>V.osg</vehiclefile>"
+    "<multicast_address>239.255.0.1</multicast_address>";
+
+TEST_F(SceneConfigFile, ReadsEveryValueAndAppendsModelPathsInOrder) {
+  ASSERT_TRUE(readFile(
+      "<?xml version=\"1.0\"?>\n"
+      "<VAVID>\n"
+      "  <modelpath><path>/models/A</path></modelpath>\n"
+      "  <terrainfile>terrain/T.ive</terrainfile>\n"
+      "  <vehiclefile>V.osg</vehiclefile>\n"
+      "  <xoffset>1.5</xoffset>\n"
+      "  <yoffset>-2</yoffset>\n"
+      "  <zoffset>0</zoffset>\n"
+      "  <multicast_address>239.255.0.1</multicast_address>\n"
+      "  <modelpath><path>/models/B</path></modelpath>\n"
+      "</VAVID>\n"));
+  EXPECT_EQ(SceneConfig.terrainFile, "terrain/T.ive");
+  EXPECT_EQ(SceneConfig.vehicleFile, "V.osg");
+  EXPECT_EQ(SceneConfig.offsetX, 1.5);
+  EXPECT_EQ(SceneConfig.offsetY, -2.0);
+  EXPECT_EQ(SceneConfig.offsetZ, 0.0);
+  EXPECT_EQ(SceneConfig.multicastAddress, "239.255.0.1");
+  EXPECT_EQ(dataFilePaths, (osgDB::FilePathList{"seeded", "/models/A", "/models/B"}));
+  EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(SceneConfigFile, NamesInOtherLetterCaseAreFound) {
+  ASSERT_TRUE(readFile("<vavid><TERRAINFILE>T</TERRAINFILE><VehicleFile>V</VehicleFile>"
+                       "<XOFFSET>4</XOFFSET><Multicast_Address>G</Multicast_Address>"
+                       "<MODELPATH><PATH>P</PATH></MODELPATH></vavid>"));
+  EXPECT_EQ(SceneConfig.terrainFile, "T");
+  EXPECT_EQ(SceneConfig.vehicleFile, "V");
+  EXPECT_EQ(SceneConfig.offsetX, 4.0);
+  EXPECT_EQ(SceneConfig.multicastAddress, "G");
+  EXPECT_EQ(dataFilePaths.back(), "P");
+}
+
+TEST_F(SceneConfigFile, FirstOccurrenceCountsAndOtherElementsArePassedOver) {
+  ASSERT_TRUE(readFile(std::string("<VAVID><note>ignored</note><terrainfile>first</terrainfile>") + kRequired +
+                       "<terrainfile>second</terrainfile>"
+                       "<modelpath><path>one</path><path>two</path></modelpath></VAVID>"));
+  EXPECT_EQ(SceneConfig.terrainFile, "first");
+  EXPECT_EQ(dataFilePaths, (osgDB::FilePathList{"seeded", "one"}));
+}
+
+TEST_F(SceneConfigFile, WithoutModelPathsTheSearchListStaysAsSeeded) {
+  ASSERT_TRUE(readFile(std::string("<VAVID>") + kRequired + "</VAVID>"));
+  EXPECT_EQ(dataFilePaths, (osgDB::FilePathList{"seeded"}));
+}
+
+TEST_F(SceneConfigFile, ModelPathWithoutDirectoryIsSkipped) {
+  ASSERT_TRUE(readFile(std::string("<VAVID>") + kRequired +
+                       "<modelpath/><modelpath><path/></modelpath><modelpath><path>  </path></modelpath>"
+                       "<modelpath>text only</modelpath><modelpath><path>kept</path></modelpath></VAVID>"));
+  EXPECT_EQ(dataFilePaths, (osgDB::FilePathList{"seeded", "kept"}));
+}
+
+struct OffsetCase {
+  const char* label;
+  const char* element;  // null: no xoffset element
+  double expected;
+};
+
+class SceneConfigOffset : public SceneConfigFile, public testing::WithParamInterface<OffsetCase> {};
+
+TEST_P(SceneConfigOffset, IsReadLikeAtof) {
+  SceneConfig.offsetX = 99.0;
+  const std::string element = GetParam().element != nullptr ? GetParam().element : "";
+  ASSERT_TRUE(readFile(std::string("<VAVID>") + kRequired + element + "</VAVID>"));
+  EXPECT_EQ(SceneConfig.offsetX, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, SceneConfigOffset,
+    testing::Values(OffsetCase{"TrimmedNumber", "<xoffset>  3.25 \n</xoffset>", 3.25},
+                    OffsetCase{"NumberThenLetters", "<xoffset>12abc</xoffset>", 12.0},
+                    OffsetCase{"NoNumber", "<xoffset>east</xoffset>", 0.0},
+                    OffsetCase{"Exponent", "<xoffset>-1.5e2</xoffset>", -150.0},
+                    OffsetCase{"Missing", nullptr, 0.0}, OffsetCase{"WithoutText", "<xoffset/>", 0.0}),
+    [](const testing::TestParamInfo<OffsetCase>& info) { return std::string(info.param.label); });
+
+struct RefusalCase {
+  const char* label;
+  const char* body;
+  const char* element;
+};
+
+class SceneConfigRefusal : public SceneConfigFile, public testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(SceneConfigRefusal, ShowsABoxNamingElementAndFile) {
+  EXPECT_FALSE(readFile(std::string("<VAVID>") + GetParam().body + "</VAVID>"));
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].first, std::string("The element '") + GetParam().element +
+                                 "' is missing or has no text in file 'Lumorraconfig.xml'.");
+  EXPECT_EQ(boxes_[0].second, "Error!");
+  EXPECT_EQ(dataFilePaths, (osgDB::FilePathList{"seeded"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SceneConfigRefusal,
+    testing::Values(
+        RefusalCase{"NoTerrainFile", "<vehiclefile>V</vehiclefile><multicast_address>G</multicast_address>",
+                    "terrainfile"},
+        RefusalCase{"EmptyTerrainFile", "<terrainfile> </terrainfile><vehiclefile>V</vehiclefile>", "terrainfile"},
+        RefusalCase{"NoVehicleFile", "<terrainfile>T</terrainfile><multicast_address>G</multicast_address>",
+                    "vehiclefile"},
+        RefusalCase{"VehicleFileWithOnlyAChild", "<terrainfile>T</terrainfile><vehiclefile><x>V</x></vehiclefile>",
+                    "vehiclefile"},
+        RefusalCase{"NoMulticastAddress",
+                    "<terrainfile>T</terrainfile><vehiclefile>V</vehiclefile><modelpath><path>P</path></modelpath>",
+                    "multicast_address"},
+        RefusalCase{"MulticastAddressOnlyInComment",
+                    "<terrainfile>T</terrainfile><vehiclefile>V</vehiclefile>"
+                    "<multicast_address><!-- 239.1.1.1 --></multicast_address>",
+                    "multicast_address"}),
+    [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.label); });
+
+TEST_F(SceneConfigFile, UnreadableFileEndsTheProcessWith255) {
+  EXPECT_EXIT(readFile("<VAVID><terrainfile>T</VAVID>"), testing::ExitedWithCode(255), "");
+  EXPECT_EXIT(readFile("<Scene/>"), testing::ExitedWithCode(255), "");
+}
+
+TEST_F(SceneConfigFile, MissingFileEndsTheProcessWith255) {
+  platform::setMessageBoxHandler({});
+  EXPECT_EXIT(
+      {
+        const configtest::ScopedWorkingDirectory inDir(dir_.path());
+        readSceneConfig();
+      },
+      testing::ExitedWithCode(255), "XML Parsing error inside file 'Lumorraconfig.xml'.\nError: File not found\n");
+}
+
+}  // namespace
