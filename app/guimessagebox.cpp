@@ -1,0 +1,166 @@
+#include "app/guimessagebox.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QThread>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/ui/messagebox.h"
+
+namespace {
+
+QMessageBox* makeBox(const std::string& text, const std::string& caption) {
+  auto* box = new QMessageBox(QMessageBox::NoIcon, QString::fromLocal8Bit(caption),
+                              QString::fromLocal8Bit(text), QMessageBox::Ok, nullptr);
+  box->setObjectName("messageBox");
+  box->setTextFormat(Qt::PlainText);
+  return box;
+}
+
+}  // namespace
+
+// Hands boxes from any thread to the GUI thread. Requests are posted under the mutex
+// and only while the broker is open, so the GUI-side context object is never posted
+// to after it has been deleted.
+class GuiMessageBoxes::Broker : public std::enable_shared_from_this<GuiMessageBoxes::Broker> {
+ public:
+  struct Request {
+    std::string text;
+    std::string caption;
+    bool done = false;  // guarded by Broker::mutex_
+  };
+
+  // Ends a request that has not been shown if its event is dropped unrun (the
+  // context object went away first): the asker must not wait for ever.
+  struct PendingShow {
+    std::shared_ptr<Broker> broker;
+    std::shared_ptr<Request> request;
+    bool handedOver = false;
+    ~PendingShow() {
+      if (!handedOver) broker->finish(*request, true);
+    }
+  };
+
+  Broker() : context_(new QObject) {}
+
+  void show(const std::string& text, const std::string& caption) {
+    if (QThread::currentThread() == context_->thread()) {
+      showOnGuiThread(text, caption);
+      return;
+    }
+    auto request = std::make_shared<Request>();
+    request->text = text;
+    request->caption = caption;
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (closed_) {
+      lock.unlock();
+      platform::writeMessageBoxToStderr(text, caption);
+      return;
+    }
+    auto pending = std::make_shared<PendingShow>();
+    pending->broker = shared_from_this();
+    pending->request = request;
+    QMetaObject::invokeMethod(
+        context_, [pending] { pending->broker->present(*pending); }, Qt::QueuedConnection);
+    pending.reset();
+    doneChanged_.wait(lock, [&] { return request->done; });
+  }
+
+  // GUI thread.
+  void close() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      closed_ = true;
+    }
+    for (const QPointer<QMessageBox>& box : openBoxes_) {
+      if (box) box->done(QMessageBox::Ok);
+    }
+    openBoxes_.clear();
+    // Requests still queued are dropped with the context object; PendingShow lets
+    // their askers go.
+    delete context_;
+    context_ = nullptr;
+  }
+
+ private:
+  // GUI thread, from the event loop.
+  void present(PendingShow& pending) {
+    pending.handedOver = true;
+    std::shared_ptr<Request> request = pending.request;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (closed_) {
+        pending.handedOver = false;
+        return;
+      }
+    }
+    QMessageBox* box = makeBox(request->text, request->caption);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    // Only the asking thread waits; the dialog stays usable, as with a box a worker
+    // shows on the platform this program came from.
+    box->setWindowModality(Qt::NonModal);
+    std::weak_ptr<Broker> weak = weak_from_this();
+    QObject::connect(box, &QDialog::finished, box, [weak, request] {
+      if (auto broker = weak.lock()) broker->finish(*request, false);
+    });
+    std::erase_if(openBoxes_, [](const QPointer<QMessageBox>& open) { return open.isNull(); });
+    openBoxes_.emplace_back(box);
+    box->show();
+    box->raise();
+    box->activateWindow();
+  }
+
+  void showOnGuiThread(const std::string& text, const std::string& caption) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (closed_) {
+        platform::writeMessageBoxToStderr(text, caption);
+        return;
+      }
+    }
+    QMessageBox* box = makeBox(text, caption);
+    QPointer<QMessageBox> guard(box);
+    openBoxes_.emplace_back(box);
+    box->exec();
+    delete guard.data();
+  }
+
+  void finish(Request& request, bool notShown) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (request.done) return;
+      request.done = true;
+    }
+    doneChanged_.notify_all();
+    if (notShown) platform::writeMessageBoxToStderr(request.text, request.caption);
+  }
+
+  std::mutex mutex_;
+  std::condition_variable doneChanged_;
+  bool closed_ = false;                        // guarded by mutex_
+  QObject* context_;                           // lives on the GUI thread
+  std::vector<QPointer<QMessageBox>> openBoxes_;  // GUI thread only
+};
+
+GuiMessageBoxes::GuiMessageBoxes() : broker_(std::make_shared<Broker>()) {
+  std::weak_ptr<Broker> weak = broker_;
+  platform::setMessageBoxHandler([weak](const std::string& text, const std::string& caption) {
+    if (auto broker = weak.lock()) {
+      broker->show(text, caption);
+    } else {
+      platform::writeMessageBoxToStderr(text, caption);
+    }
+  });
+}
+
+GuiMessageBoxes::~GuiMessageBoxes() {
+  platform::setMessageBoxHandler({});
+  broker_->close();
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The application object: starts the windowing toolkit, runs the operator dialog
+// modally for the life of the process and then ends the program, after the scene and
+// middleware threads have stopped.
+
+#include <QApplication>
+#include <memory>
+
+class GuiMessageBoxes;
+
+class CLumorraApp {
+ public:
+  CLumorraApp(int& argc, char** argv);
+  ~CLumorraApp();
+  CLumorraApp(const CLumorraApp&) = delete;
+  CLumorraApp& operator=(const CLumorraApp&) = delete;
+
+  // Runs the dialog and returns the process's exit status.
+  int run();
+
+ private:
+  // Runs the dialog; false tells run that there is no message loop of its own to enter.
+  bool InitInstance();
+  // Stops and joins both threads, so that no loop pass still uses a static object
+  // when the static objects are destroyed. Ends the process at once, without
+  // destroying them, if a thread does not end in time.
+  void endThreads();
+
+  QApplication toolkit_;
+  std::unique_ptr<GuiMessageBoxes> messageBoxes_;
+};

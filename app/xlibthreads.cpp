@@ -1,0 +1,5 @@
+#include "app/xlibthreads.h"
+
+#include <X11/Xlib.h>
+
+void initXlibThreads() { XInitThreads(); }

@@ -1,0 +1,203 @@
+// What the operator's buttons, keys and the refresh timer do. The handlers call the
+// real thread functions, so each test runs in an empty working directory: there the
+// middleware join fails at once (no config.txt), and its box goes to a recorder.
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+#include "app/lumorradlg.h"
+#include "middleware/middlewarethread.h"
+#include "platform/ui/messagebox.h"
+#include "scene/emulatorstate.h"
+#include "scene/scenethread.h"
+#include "tests/app/qtapplication.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+class DialogHandlers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(workDir_.isValid());
+    char* previous = getcwd(nullptr, 0);
+    previousDir_ = previous;
+    free(previous);
+    ASSERT_EQ(chdir(workDir_.path().toLocal8Bit().constData()), 0);
+    platform::setMessageBoxHandler([this](const std::string& text, const std::string& caption) {
+      std::lock_guard<std::mutex> lock(boxesMutex_);
+      boxes_.emplace_back(text, caption);
+    });
+    sceneStopRequested = false;
+    middlewareStopRequested = false;
+    for (auto* field : {&EmulatorState.posX, &EmulatorState.posY, &EmulatorState.posZ,
+                        &EmulatorState.yaw, &EmulatorState.roll, &EmulatorState.pitch}) {
+      *field = 0.0;
+    }
+  }
+
+  void TearDown() override {
+    middlewareStopRequested = true;
+    EXPECT_TRUE(waitForMiddlewareThreads(10s));
+    platform::setMessageBoxHandler({});
+    ASSERT_EQ(chdir(previousDir_.c_str()), 0);
+  }
+
+  std::vector<std::pair<std::string, std::string>> boxes() {
+    std::lock_guard<std::mutex> lock(boxesMutex_);
+    return boxes_;
+  }
+
+  static QLineEdit* edit(const CLumorraDlg& dialog, const char* id) {
+    auto* e = dialog.findChild<QLineEdit*>(id);
+    EXPECT_NE(e, nullptr) << id;
+    return e;
+  }
+
+ private:
+  QTemporaryDir workDir_;
+  std::string previousDir_;
+  std::mutex boxesMutex_;
+  std::vector<std::pair<std::string, std::string>> boxes_;
+};
+
+TEST_F(DialogHandlers, TimerShowsPositionAndAnglesInDegreesWithSixDecimals) {
+  EmulatorState.posX = 12.25;
+  EmulatorState.posY = -3.5;
+  EmulatorState.posZ = 1000000.0;
+  EmulatorState.yaw = 1.5707963267948966;  // 89.99999997945034 degrees
+  EmulatorState.roll = 0.5;
+  EmulatorState.pitch = -0.25;
+  const std::pair<const char*, const char*> expected[] = {
+      {"1004", "12.250000"}, {"1005", "-3.500000"}, {"1006", "1000000.000000"},
+      {"1013", "90.000000"}, {"1010", "28.647890"}, {"1011", "-14.323945"},
+  };
+  CLumorraDlg dialog;
+  dialog.show();
+  ASSERT_TRUE(apptest::waitUntil([&] { return !edit(dialog, "1004")->text().isEmpty(); }, 1s));
+  for (const auto& [id, text] : expected) {
+    EXPECT_EQ(edit(dialog, id)->text(), text) << id;
+  }
+}
+
+TEST_F(DialogHandlers, TimerOverwritesTypedTextWithinATick) {
+  EmulatorState.posX = 12.25;
+  CLumorraDlg dialog;
+  dialog.show();
+  QLineEdit* x = edit(dialog, "1004");
+  ASSERT_TRUE(apptest::waitUntil([&] { return x->text() == "12.250000"; }, 1s));
+  x->setFocus();
+  QTest::keyClicks(x, "abc");
+  ASSERT_TRUE(x->text().contains("abc"));
+  const auto typed = Clock::now();
+  ASSERT_TRUE(apptest::waitUntil([&] { return x->text() == "12.250000"; }, 1s));
+  // One timer interval, with room for a slow machine's coarse timer.
+  EXPECT_LT(Clock::now() - typed, 160ms);
+}
+
+TEST_F(DialogHandlers, JoinShowsJoinedTenaAfterOneSecondAlsoWhenTheJoinFails) {
+  CLumorraDlg dialog;
+  dialog.show();
+  auto* pane0 = dialog.findChild<QLabel*>("108");
+  ASSERT_NE(pane0, nullptr);
+  const auto pressed = Clock::now();
+  dialog.findChild<QPushButton*>("1001")->click();
+  EXPECT_GE(Clock::now() - pressed, 1000ms);
+  EXPECT_EQ(pane0->text(), "Joined TENA");
+
+  // The failed join reported itself from the middleware thread.
+  ASSERT_TRUE(waitForMiddlewareThreads(10s));
+  const auto shown = boxes();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].first, "Unable to join TENA Execution");
+  EXPECT_EQ(shown[0].second, "Error!");
+}
+
+// Watches, from another thread, when both stop flags are first seen set.
+class StopFlagWatch {
+ public:
+  StopFlagWatch()
+      : thread_([this] {
+          while (!quit_) {
+            if (sceneStopRequested && middlewareStopRequested) {
+              seen_ = Clock::now();
+              set_ = true;
+              return;
+            }
+            std::this_thread::sleep_for(1ms);
+          }
+        }) {}
+  ~StopFlagWatch() {
+    quit_ = true;
+    thread_.join();
+  }
+  bool set() const { return set_; }
+  Clock::time_point seen() const { return seen_; }
+
+ private:
+  std::atomic<bool> quit_{false};
+  std::atomic<bool> set_{false};
+  Clock::time_point seen_{};
+  std::thread thread_;
+};
+
+struct EndingCase {
+  const char* name;
+  void (*end)(CLumorraDlg&);
+  int result;
+};
+
+const EndingCase kEndings[] = {
+    {"EXIT", [](CLumorraDlg& d) { d.findChild<QPushButton*>("1")->click(); }, QDialog::Accepted},
+    {"Escape", [](CLumorraDlg& d) { QTest::keyClick(&d, Qt::Key_Escape); }, QDialog::Rejected},
+    {"close button", [](CLumorraDlg& d) { d.close(); }, QDialog::Rejected},
+};
+
+TEST_F(DialogHandlers, ExitEscapeAndCloseSetBothFlagsAndKeepTheDialogTwoSeconds) {
+  for (const EndingCase& ending : kEndings) {
+    SCOPED_TRACE(ending.name);
+    sceneStopRequested = false;
+    middlewareStopRequested = false;
+    CLumorraDlg dialog;
+    Clock::time_point finished{};
+    QObject::connect(&dialog, &QDialog::finished, [&] { finished = Clock::now(); });
+    dialog.show();
+    apptest::spin(50ms);
+    StopFlagWatch watch;
+    ending.end(dialog);
+    ASSERT_TRUE(apptest::waitUntil([&] { return watch.set(); }, 1s));
+    EXPECT_TRUE(sceneStopRequested);
+    EXPECT_TRUE(middlewareStopRequested);
+    ASSERT_NE(finished, Clock::time_point{});
+    EXPECT_GE(finished - watch.seen(), 1990ms);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), ending.result);
+  }
+}
+
+TEST_F(DialogHandlers, ResignEndsTheMiddlewareThreadsAndAllowsAnotherJoin) {
+  CLumorraDlg dialog;
+  dialog.show();
+  dialog.findChild<QPushButton*>("1002")->click();
+  EXPECT_TRUE(waitForMiddlewareThreads(5s));
+  EXPECT_FALSE(middlewareStopRequested);  // resigning is not EXIT
+  dialog.findChild<QPushButton*>("1001")->click();
+  EXPECT_TRUE(waitForMiddlewareThreads(10s));
+  EXPECT_EQ(boxes().size(), 1u);
+}
+
+}  // namespace
