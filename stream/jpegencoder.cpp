@@ -6,6 +6,8 @@
 
 #include <jpeglib.h>
 
+#include "stream/rowexchange.h"
+
 // The encoder is written against the 6b interface of libjpeg; a different interface
 // changes structure layouts and the meaning of jpeg_set_quality's tables.
 #if JPEG_LIB_VERSION != 62
@@ -61,18 +63,6 @@ void finishDestination(j_compress_ptr cinfo) {
   dest->bytes->resize(dest->bytes->size() - dest->pub.free_in_buffer);
 }
 
-// Red and blue change places while the row is copied: the receiver gets the rendered
-// blue in the JPEG's red channel and the rendered red in its blue channel.
-void copyRowExchangingRedAndBlue(const unsigned char* source, unsigned char* target, int pixels) {
-  for (int i = 0; i < pixels; ++i) {
-    target[0] = source[2];
-    target[1] = source[1];
-    target[2] = source[0];
-    source += 3;
-    target += 3;
-  }
-}
-
 // Kept apart from encodeJpeg so that nothing with a destructor lives in the frame that
 // the error handler jumps back into.
 void encodeInto(const CapturedPicture& picture, int quality, JpegEncoding& result) {
@@ -119,6 +109,8 @@ void encodeInto(const CapturedPicture& picture, int quality, JpegEncoding& resul
   const int rowBytes = picture.width * 3;
   JSAMPARRAY row = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
                                                static_cast<JDIMENSION>(8 + rowBytes), 1);
+  // Rows go from the last in memory (the top of the view) to the first, and red and blue
+  // change places on the way: receivers get the rendered blue in the JPEG's red channel.
   for (int y = picture.height - 1; y >= 0; --y) {
     copyRowExchangingRedAndBlue(picture.pixels + static_cast<std::size_t>(y) * picture.rowStride, row[0],
                                 picture.width);

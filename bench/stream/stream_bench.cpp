@@ -14,6 +14,7 @@
 #include <osg/GraphicsContext>
 #include <osg/RenderInfo>
 #include <osg/State>
+#include <osgViewer/GraphicsWindow>
 
 #include <chrono>
 #include <cmath>
@@ -23,6 +24,9 @@
 
 #include "stream/framecapture.h"
 #include "stream/jpegencoder.h"
+
+// Nothing else here pulls in the library's X11 windowing, which creates the contexts.
+USE_GRAPHICSWINDOW()
 
 namespace {
 
