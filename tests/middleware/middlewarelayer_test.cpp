@@ -1,0 +1,235 @@
+// The middleware layer itself, in one process: start options, endpoints, the join and
+// when callbacks run.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "platform/tena/endpoint.h"
+#include "platform/tena/executionmanager.h"
+#include "platform/tena/middleware.h"
+#include "platform/tena/quillemulator.h"
+#include "platform/tena/quillemulatorbasic.h"
+
+using namespace std::chrono_literals;
+namespace mw = TENA::Middleware;
+namespace quill = Brevik::QuillEmulator;
+
+namespace {
+
+std::string endpointAt(int port) { return "iiop://127.0.0.1:" + std::to_string(port); }
+
+// ---- Start options ------------------------------------------------------------------
+
+struct OptionCase {
+  std::vector<std::string> argv;
+  bool throws;
+  std::vector<std::string> left;  // what stays in argv when it does not throw
+};
+
+void PrintTo(const OptionCase& c, std::ostream* os) {
+  for (const auto& a : c.argv) *os << '"' << a << "\" ";
+}
+
+class ConfigurationTest : public ::testing::TestWithParam<OptionCase> {};
+
+TEST_P(ConfigurationTest, TakesItsOptionsOutOrThrows) {
+  auto args = GetParam().argv;
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  int argc = static_cast<int>(args.size());
+  if (GetParam().throws) {
+    EXPECT_THROW(mw::Configuration(argc, argv.data(), "", ""), mw::Exception);
+    return;
+  }
+  mw::Configuration configuration(argc, argv.data(), "", "");
+  ASSERT_EQ(argc, static_cast<int>(GetParam().left.size()));
+  for (int i = 0; i < argc; ++i) EXPECT_STREQ(argv[i], GetParam().left[i].c_str());
+  EXPECT_EQ(configuration.orbDefaultInitRef(), "iiop://127.0.0.1:23030");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConfigurationTest,
+    ::testing::Values(
+        OptionCase{{"-ORBdefaultInitRef", "iiop://127.0.0.1:23030", "-executionName", "e", "-sessionName", "s"}, false, {}},
+        OptionCase{{"prog", "-ORBdefaultInitRef", "iiop://127.0.0.1:23030", "-other", "x"}, false, {"prog", "-other", "x"}},
+        OptionCase{{"-ORBdefaultInitRef", "", "-executionName", "e", "-sessionName", "s"}, true, {}},
+        OptionCase{{"-ORBdefaultInitRef", "iiop://127.0.0.1:23030", "-executionName", "", "-sessionName", "s"}, true, {}},
+        OptionCase{{"-ORBdefaultInitRef", "iiop://127.0.0.1:23030", "-executionName", "e", "-sessionName", ""}, true, {}},
+        OptionCase{{"-ORBdefaultInitRef", "iiop://127.0.0.1:23030", "-sessionName"}, true, {}},
+        OptionCase{{"-executionName", "e", "-sessionName", "s"}, true, {}},
+        OptionCase{{"-ORBdefaultInitRef", "127.0.0.1:23030"}, true, {}}));
+
+struct EndpointCase {
+  const char* text;
+  const char* address;  // nullptr: malformed
+  int port;
+};
+
+void PrintTo(const EndpointCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+
+class EndpointTest : public ::testing::TestWithParam<EndpointCase> {};
+
+TEST_P(EndpointTest, ParsesOrRejects) {
+  const auto& c = GetParam();
+  if (c.address == nullptr) {
+    EXPECT_THROW(mw::detail::parseEndpoint(c.text), mw::Exception);
+    return;
+  }
+  const auto endpoint = mw::detail::parseEndpoint(c.text);
+  EXPECT_EQ(endpoint.address, c.address);
+  EXPECT_EQ(endpoint.port, c.port);
+  EXPECT_TRUE(endpoint.loopback);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EndpointTest,
+                         ::testing::Values(EndpointCase{"iiop://127.0.0.1:17001", "127.0.0.1", 17001},
+                                           EndpointCase{"iiop://localhost:17001/", "127.0.0.1", 17001},
+                                           EndpointCase{"iiop://127.0.0.2:1", "127.0.0.2", 1},
+                                           EndpointCase{"", nullptr, 0}, EndpointCase{"127.0.0.1:17001", nullptr, 0},
+                                           EndpointCase{"corbaloc::127.0.0.1:17001", nullptr, 0},
+                                           EndpointCase{"iiop://127.0.0.1", nullptr, 0},
+                                           EndpointCase{"iiop://:17001", nullptr, 0},
+                                           EndpointCase{"iiop://127.0.0.1:0", nullptr, 0},
+                                           EndpointCase{"iiop://127.0.0.1:65536", nullptr, 0},
+                                           EndpointCase{"iiop://127.0.0.1:17a01", nullptr, 0},
+                                           EndpointCase{"iiop://no such host:17001", nullptr, 0}));
+
+TEST(TransportConfigTest, LoopbackEndpointsKeepToLoopbackWithoutMulticast) {
+  const auto config = mw::detail::transportConfig(mw::detail::parseEndpoint("iiop://localhost:17001"));
+  EXPECT_NE(config.find("<NetworkInterface name=\"lo\"/>"), std::string::npos) << config;
+  EXPECT_NE(config.find("<AllowMulticast>false</AllowMulticast>"), std::string::npos) << config;
+  EXPECT_NE(config.find("<Peer address=\"127.0.0.1\"/>"), std::string::npos) << config;
+}
+
+TEST(SmartPtrTest, DereferencingNothingThrows) {
+  DCT::Utils::SmartPtr<int> smart;
+  DCT::Utils::ManagedPtr<int> managed;
+  EXPECT_THROW(*smart, DCT::Utils::NullPointerError);
+  EXPECT_THROW(managed.operator->(), DCT::Utils::NullPointerError);
+}
+
+// ---- Join ---------------------------------------------------------------------------
+
+DCT::Utils::SmartPtr<mw::Runtime> runtimeAt(int port) {
+  std::string args[2] = {"-ORBdefaultInitRef", endpointAt(port)};
+  char* argv[3] = {args[0].data(), args[1].data(), nullptr};
+  int argc = 2;
+  mw::Configuration configuration(argc, argv, "", "");
+  return mw::init(configuration);
+}
+
+std::string joinError(int port, const std::string& execution) {
+  try {
+    runtimeAt(port)->joinExecution(execution);
+  } catch (const mw::Exception& e) {
+    return e.what();
+  }
+  return "";
+}
+
+TEST(JoinTest, SaysWhatWasMissing) {
+  EXPECT_NE(joinError(23031, "alpha").find("no execution manager answered at iiop://127.0.0.1:23031"),
+            std::string::npos);
+
+  mw::ExecutionManager manager(endpointAt(23032), "beta");
+  const auto wrongName = joinError(23032, "alpha");
+  EXPECT_NE(wrongName.find("does not serve it (it serves \"beta\")"), std::string::npos) << wrongName;
+  EXPECT_NE(joinError(23032, "").find("empty execution name"), std::string::npos);
+}
+
+TEST(JoinTest, JoinsWhileTheManagerServesAndNotAfterItStops) {
+  auto manager = std::make_unique<mw::ExecutionManager>(endpointAt(23033), "alpha");
+  auto execution = runtimeAt(23033)->joinExecution("alpha");
+  EXPECT_EQ(execution->getName(), "alpha");
+  EXPECT_THROW(execution->createSession(""), mw::Exception);
+  EXPECT_EQ(execution->createSession("s")->getName(), "s");
+
+  manager.reset();
+  EXPECT_THROW(runtimeAt(23033)->joinExecution("alpha"), mw::Exception);
+}
+
+// ---- Callbacks ------------------------------------------------------------------------
+
+class CallbackTest : public ::testing::Test {
+ protected:
+  static constexpr int kPort = 23034;
+  void SetUp() override {
+    manager_ = std::make_unique<mw::ExecutionManager>(endpointAt(kPort), "alpha");
+    execution_ = runtimeAt(kPort)->joinExecution("alpha");
+    publisher_ = execution_->createSession("publisher");
+    subscriber_ = execution_->createSession("subscriber");
+    callbackInfo_ = DCT::Utils::SmartPtr<quill::BasicImpl::CallbackInfo>(new quill::BasicImpl::CallbackInfo(log_, 3));
+  }
+  void subscribe() {
+    quill::subscribe(*subscriber_, DCT::Utils::SmartPtr<quill::SubscriptionInfo>(
+                                       new quill::BasicImpl::SubscriptionInfoImpl(callbackInfo_)));
+  }
+  // Evokes callbacks until the list has n entries or two seconds have passed.
+  bool evokeUntilListSize(std::size_t n) {
+    const auto deadline = std::chrono::steady_clock::now() + 2s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      subscriber_->evokeMultipleCallbacks(10000);
+      if (callbackInfo_->getDiscoveredSDOlist().size() == n) return true;
+    }
+    return false;
+  }
+
+  std::ostringstream log_;
+  std::unique_ptr<mw::ExecutionManager> manager_;
+  DCT::Utils::ManagedPtr<mw::Execution> execution_;
+  DCT::Utils::ManagedPtr<mw::Session> publisher_;
+  DCT::Utils::ManagedPtr<mw::Session> subscriber_;
+  DCT::Utils::SmartPtr<quill::BasicImpl::CallbackInfo> callbackInfo_;
+};
+
+TEST_F(CallbackTest, SubscribingWithoutSubscriptionInfoThrows) {
+  EXPECT_THROW(quill::subscribe(*subscriber_, DCT::Utils::SmartPtr<quill::SubscriptionInfo>()), mw::Exception);
+}
+
+TEST_F(CallbackTest, TheListChangesOnlyInsideEvokeAndALateJoinerGetsTheLatestState) {
+  quill::PublicationStateValues first;
+  first.posX = 1.0;
+  auto servant = quill::createServant(*publisher_, "q", first);
+  quill::PublicationStateValues latest;
+  latest.posX = 2.0;
+  latest.attribute3 = -7;
+  servant->publish(latest);
+
+  subscribe();
+  std::this_thread::sleep_for(300ms);  // time enough for delivery
+  EXPECT_TRUE(callbackInfo_->getDiscoveredSDOlist().empty());
+
+  ASSERT_TRUE(evokeUntilListSize(1));
+  auto state = callbackInfo_->getDiscoveredSDOlist().front()->getPublicationState();
+  EXPECT_EQ(state->get_posX(), 2.0);
+  EXPECT_EQ(state->get_attribute3(), -7);
+
+  servant->withdraw();
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(callbackInfo_->getDiscoveredSDOlist().size(), 1u);
+  ASSERT_TRUE(evokeUntilListSize(0));
+  EXPECT_NE(log_.str().find("Removed QuillEmulator"), std::string::npos);
+}
+
+TEST_F(CallbackTest, ObjectsAreListedInTheOrderTheyWerePublished) {
+  std::vector<DCT::Utils::ManagedPtr<quill::Servant>> servants;
+  for (int k = 1; k <= 3; ++k) {
+    quill::PublicationStateValues v;
+    v.attribute2 = k;
+    servants.push_back(quill::createServant(*publisher_, "q", v));
+  }
+  subscribe();
+  ASSERT_TRUE(evokeUntilListSize(3));
+  int k = 1;
+  for (const auto& proxy : callbackInfo_->getDiscoveredSDOlist()) {
+    EXPECT_EQ(proxy->getPublicationState()->get_attribute2(), k++);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+// Runs the middleware thread the way the dialog does, in a process of its own, and
+// follows a script given on the command line:
+//   spawn        start one more middleware thread ("Join TENA")
+//   sleep:S      wait S seconds
+//   resign       "Resign TENA"
+//   wait:S       wait at most S seconds for every middleware thread to end
+//   stop         set the stop flag (EXIT)
+//   state        write EmulatorState to standard error
+// Message boxes are written to standard output as "BOX <caption>|<text>", from the
+// thread that shows them. The probe's own lines go to standard error.
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "middleware/middlewarethread.h"
+#include "platform/ui/messagebox.h"
+#include "scene/emulatorstate.h"
+
+int main(int argc, char** argv) {
+  platform::setMessageBoxHandler([](const std::string& text, const std::string& caption) {
+    std::cout << "BOX " << caption << "|" << text << std::endl;
+  });
+  for (int i = 1; i < argc; ++i) {
+    const std::string step = argv[i];
+    const auto colon = step.find(':');
+    const std::string verb = step.substr(0, colon);
+    const double seconds = colon == std::string::npos ? 0.0 : std::atof(step.c_str() + colon + 1);
+    const auto duration = std::chrono::milliseconds(static_cast<long>(seconds * 1000));
+    if (verb == "spawn") {
+      spawnMiddlewareThread();
+    } else if (verb == "sleep") {
+      std::this_thread::sleep_for(duration);
+    } else if (verb == "resign") {
+      resignMiddlewareThreads();
+    } else if (verb == "wait") {
+      const bool ended = waitForMiddlewareThreads(duration);
+      std::fprintf(stderr, "WAIT %s\n", ended ? "ended" : "running");
+    } else if (verb == "stop") {
+      middlewareStopRequested = true;
+    } else if (verb == "state") {
+      const auto& s = EmulatorState;
+      std::fprintf(stderr, "STATE %.17g %.17g %d %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g\n",
+                   s.attribute1.load(), s.attribute2.load(), s.attribute3.load(), s.posX.load(), s.posY.load(),
+                   s.posZ.load(), s.attribute7.load(), s.attribute8.load(), s.attribute9.load(), s.yaw.load(),
+                   s.roll.load(), s.pitch.load());
+    } else {
+      std::fprintf(stderr, "unknown step %s\n", step.c_str());
+      return 2;
+    }
+  }
+  // Leave only once the threads have released the middleware.
+  middlewareStopRequested = true;
+  const bool ended = waitForMiddlewareThreads(std::chrono::seconds(5));
+  std::fprintf(stderr, "EXIT %s\n", ended ? "clean" : "threads-running");
+  std::fflush(nullptr);
+  if (!ended) std::_Exit(3);
+  return 0;
+}
