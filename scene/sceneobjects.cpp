@@ -2,12 +2,21 @@
 
 #include "scene/worldmatrixaccumulator.h"
 
-// Placeholder until the scene thread is built.
+// Created during static initialisation, before any thread starts. The scene thread is
+// joined before these are destroyed (see the exit guard of the scene thread).
 osgViewer::CompositeViewer sceneViewer;
+
+// Filled in by the scene thread as it builds the graph; the graph, the view and the
+// viewer own the objects.
 osgViewer::View* sceneView = nullptr;
-osgGA::TrackballManipulator* initialManipulator = new osgGA::TrackballManipulator;
-worldMatrixAccumulator* eyeAccumulator = new worldMatrixAccumulator;
 osg::PositionAttitudeTransform* vehicleTransform = nullptr;
 osg::PositionAttitudeTransform* eyeTransform = nullptr;
 osg::Node* vehicleModel = nullptr;
 osg::Node* terrainModel = nullptr;
+
+// Not counted here: the view takes the only reference when the scene thread hands it
+// over, and drops it when the per-frame eyepoint update installs its own manipulator.
+osgGA::TrackballManipulator* initialManipulator = new osgGA::TrackballManipulator;
+
+// Lives for the whole process.
+worldMatrixAccumulator* eyeAccumulator = new worldMatrixAccumulator;

@@ -2,6 +2,8 @@
 // The scene generation thread: reads the scene configuration, builds the scene graph
 // and the view, opens the render window and renders until asked to stop.
 
+#include <chrono>
+
 #include "platform/concurrency/relaxedatomic.h"
 
 // Set by EXIT, never cleared; the frame loop tests it once per pass.
@@ -16,3 +18,20 @@ void sceneThreadMain();
 // ACE_Thread_Manager). Returns false, starting nothing, while a scene thread runs or
 // once a scene thread has built its view.
 bool startSceneGeneration();
+
+// True from a successful start until the scene thread has returned.
+bool sceneGenerationRunning();
+
+// Waits up to `timeout` for the scene thread to return and reaps it. True when no
+// scene thread runs any more; false on timeout, or when called on the scene thread.
+bool waitForSceneGeneration(std::chrono::milliseconds timeout);
+
+// Sets sceneStopRequested, then waits as waitForSceneGeneration does. The loop sees
+// the flag within one frame; a thread still loading models or held by a message box
+// may take longer.
+bool stopSceneGeneration(std::chrono::milliseconds timeout);
+
+// How long the end of the process waits for a running scene thread before it ends the
+// process without destroying the static objects the thread may still be using.
+inline constexpr std::chrono::milliseconds defaultSceneShutdownTimeout{10000};
+void setSceneShutdownTimeout(std::chrono::milliseconds timeout);
