@@ -41,10 +41,10 @@ struct ColourStop {
 
 const std::array<ColourStop, 5> groundColours{{
     {0.0, {0.22f, 0.50f, 0.18f, 1.0f}},    // valley meadow
-    {40.0, {0.35f, 0.55f, 0.20f, 1.0f}},   // grass
-    {140.0, {0.55f, 0.43f, 0.26f, 1.0f}},  // earth
-    {260.0, {0.58f, 0.58f, 0.58f, 1.0f}},  // rock
-    {360.0, {0.96f, 0.96f, 0.98f, 1.0f}},  // snow
+    {25.0, {0.35f, 0.55f, 0.20f, 1.0f}},   // grass
+    {90.0, {0.55f, 0.43f, 0.26f, 1.0f}},   // earth
+    {200.0, {0.58f, 0.58f, 0.58f, 1.0f}},  // rock
+    {320.0, {0.96f, 0.96f, 0.98f, 1.0f}},  // snow
 }};
 
 osg::Vec4 groundColour(double height) {
@@ -58,6 +58,12 @@ osg::Vec4 groundColour(double height) {
     }
   }
   return groundColours.back().colour;
+}
+
+// Fields of slightly different shade, so that motion over even ground shows.
+float fieldShade(double x, double y) {
+  const auto field = [](double v) { return static_cast<long>(std::floor(v / 64.0)); };
+  return ((field(x) + field(y)) % 2 == 0) ? 1.0f : 0.88f;
 }
 
 osg::Vec3 surfaceNormal(double x, double y) {
@@ -93,7 +99,7 @@ osg::ref_ptr<osg::Geometry> makeHeightField(const TerrainShape& shape) {
       const double z = terrainHeight(x, y);
       vertices->push_back(osg::Vec3(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)));
       normals->push_back(surfaceNormal(x, y));
-      colours->push_back(groundColour(z));
+      colours->push_back(groundColour(z) * fieldShade(x, y));
     }
   }
 
@@ -189,8 +195,9 @@ double terrainHeight(double x, double y) {
   // rolling floor that is at height 0 at the origin.
   const double valleyWidth = 220.0;
   const double slopes = 1.0 - std::exp(-(x * x) / (2.0 * valleyWidth * valleyWidth));
-  const double rolling = std::sin(y / 250.0);
-  const double floor = 4.0 * rolling * rolling;
+  // The floor falls away gently to north and south, so a camera a few units above
+  // the origin sees far along the valley.
+  const double floor = -0.025 * std::abs(y) + 1.5 * std::sin(y / 90.0) * std::sin(x / 70.0);
   return floor + slopes * relief;
 }
 
