@@ -4,7 +4,8 @@
 
 QFont dialogFont() {
   QFont font;
-  font.setFamilies(QStringList{"MS Shell Dlg", "Tahoma", "Liberation Sans", "DejaVu Sans", "Sans Serif"});
-  font.setPointSize(8);
+  font.setFamilies(QStringList{"MS Shell Dlg", "Tahoma", "Liberation Sans", "Arial", "Nimbus Sans",
+                               "DejaVu Sans Condensed", "DejaVu Sans", "Sans Serif"});
+  font.setPixelSize(10);
   return font;
 }

@@ -40,8 +40,9 @@ void CLumorraApp::endThreads() {
   // covers any other way the dialog might end.
   sceneStopRequested = true;
   middlewareStopRequested = true;
+  const bool sceneEnded = stopSceneGeneration(kThreadStopTimeout);
   const bool middlewareEnded = waitForMiddlewareThreads(kThreadStopTimeout);
-  if (!middlewareEnded) {
+  if (!sceneEnded || !middlewareEnded) {
     std::fputs("Lumorra: a thread did not stop in time; ending without cleanup.\n", stderr);
     platform::exitProcess(0);
   }

@@ -165,8 +165,10 @@ void CLumorraDlg::updateData(bool fromControls) {
 }
 
 void CLumorraDlg::OnStartSceneGeneration() {
-  // startSceneGeneration refuses a second scene thread: there is one viewer.
+  // There is one viewer, so startSceneGeneration refuses a second scene thread; the
+  // button stays disabled while the scene runs, and a refused press does nothing.
   if (!startSceneGeneration()) return;
+  startSceneButton->setEnabled(false);
   // Gives the scene thread time to open its window; the dialog does not respond meanwhile.
   QThread::msleep(kSceneStartPauseMs);
 }
@@ -197,6 +199,7 @@ void CLumorraDlg::OnRefreshTimer(int /*timerId*/) {
   rollEdit->setText(rollText);
   pitchEdit->setText(pitchText);
   yawEdit->setText(yawText);
+  startSceneButton->setEnabled(!sceneGenerationRunning());
 }
 
 void CLumorraDlg::timerEvent(QTimerEvent* event) {

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -187,6 +188,33 @@ TEST_F(DialogHandlers, ExitEscapeAndCloseSetBothFlagsAndKeepTheDialogTwoSeconds)
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), ending.result);
   }
+}
+
+TEST_F(DialogHandlers, StartSceneWaitsFiveSecondsWithTheButtonDisabledUntilTheSceneEnds) {
+  // Model files that do not exist: the scene thread reports them and ends without
+  // opening a window.
+  std::FILE* file = std::fopen("Lumorraconfig.xml", "w");
+  ASSERT_NE(file, nullptr);
+  std::fputs("<VAVID><terrainfile>missing-terrain.osgb</terrainfile>"
+             "<vehiclefile>missing-vehicle.osgb</vehiclefile>"
+             "<multicast_address>127.0.0.1</multicast_address></VAVID>\n",
+             file);
+  std::fclose(file);
+
+  CLumorraDlg dialog;
+  dialog.show();
+  auto* start = dialog.findChild<QPushButton*>("1000");
+  // The box arrives while the dialog sleeps; the recorder lets the thread end at once.
+  const auto pressed = Clock::now();
+  start->click();
+  EXPECT_GE(Clock::now() - pressed, 5000ms);
+  EXPECT_FALSE(start->isEnabled());
+  EXPECT_TRUE(waitForSceneGeneration(10s));
+  EXPECT_TRUE(apptest::waitUntil([&] { return start->isEnabled(); }, 1s));
+  const auto shown = boxes();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].first, "Couldn't load models, quitting.");
+  EXPECT_EQ(shown[0].second, "Error!");
 }
 
 TEST_F(DialogHandlers, ResignEndsTheMiddlewareThreadsAndAllowsAnotherJoin) {
