@@ -32,7 +32,8 @@ OrderEvidence weigh(const unsigned char* bytes, std::size_t units, Utf16ByteOrde
     expectLowSurrogate = high;
     if (unit != 0 && unit < 0x80) ++evidence.asciiUnits;
   }
-  if (expectLowSurrogate) evidence.impossible = true;
+  // A high surrogate as the very last unit is allowed: the bytes judged may be the
+  // first part of a file, cut between the two halves of a pair.
   return evidence;
 }
 

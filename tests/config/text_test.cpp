@@ -55,6 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
         DetectCase{"OddLengthWithoutMark", std::string("<\0a\0b", 5), Utf16ByteOrder::None},
         DetectCase{"LoneSurrogate", utf16(u"<a>", false) + std::string("\x00\xD8", 2) + utf16(u"</a>", false),
                    Utf16ByteOrder::None},
+        DetectCase{"SampleCutInsideSurrogatePair", utf16(u"<a>x</a>\U0001F600", false).substr(0, 18),
+                   Utf16ByteOrder::LittleEndian},
         DetectCase{"ZeroUnitInside", utf16(std::u16string(u"<a>") + u'\0' + u"</a>", false), Utf16ByteOrder::None},
         DetectCase{"OneByte", "<", Utf16ByteOrder::None}, DetectCase{"Nothing", "", Utf16ByteOrder::None}),
     [](const testing::TestParamInfo<DetectCase>& info) { return std::string(info.param.label); });
