@@ -16,7 +16,9 @@
 #include "jpegsegments.h"
 #include "lumorra-receive/framecheck.h"
 #include "platform/ui/messagebox.h"
+#include "config/sceneconfig.h"
 #include "stream/framecounter.h"
+#include "stream/snapimage.h"
 #include "testpictures.h"
 
 namespace {
@@ -190,6 +192,20 @@ TEST_F(CaptureTest, UnconvertibleDestinationCountsAsAFailedSend) {
     EXPECT_TRUE(sends.empty()) << "nothing goes to whatever the failed conversion left";
     EXPECT_EQ(boxes.size(), 1u);
   }
+}
+
+TEST_F(CaptureTest, CallbackWithoutCameraDoesNothingVisible) {
+  // A destination that could never be sent to: any send attempt would show a box.
+  SceneConfig.multicastAddress = "";
+  osg::ref_ptr<SnapImage> callback = new SnapImage;
+  osg::RenderInfo noCamera;
+  for (std::int32_t frame = 1; frame <= 10; ++frame) {
+    frameCounter = frame;
+    (*callback)(noCamera);
+  }
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(callback->image->data(), nullptr) << "nothing was read back";
+  EXPECT_STREQ(callback->className(), "DrawCallback") << "names itself as the base callback";
 }
 
 }  // namespace

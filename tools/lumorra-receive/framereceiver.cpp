@@ -59,9 +59,13 @@ bool FrameReceiver::open(std::string& error) {
     error = systemError("socket");
     return false;
   }
-  // Several receivers on one machine may watch the same group.
-  const int yes = 1;
-  setsockopt(socket_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  // Several receivers on one machine may watch the same group. A unicast port is not
+  // shared: a second listener would silently take datagrams from the first.
+  const bool multicast = IN_MULTICAST(ntohl(address.s_addr));
+  if (multicast) {
+    const int yes = 1;
+    setsockopt(socket_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  }
 
   // Bound to the group itself, the socket sees only that group's datagrams.
   sockaddr_in local{};
@@ -72,7 +76,7 @@ bool FrameReceiver::open(std::string& error) {
     error = systemError(("bind to " + options_.address + ":" + std::to_string(options_.port)).c_str());
     return false;
   }
-  if (IN_MULTICAST(ntohl(address.s_addr))) {
+  if (multicast) {
     ip_mreq membership{};
     membership.imr_multiaddr = address;
     membership.imr_interface.s_addr = htonl(INADDR_ANY);
