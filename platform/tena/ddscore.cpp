@@ -88,17 +88,22 @@ SessionCore::SessionCore(std::shared_ptr<ExecutionCore> exec, std::string sessio
   publisher = dds_create_publisher(participant, qos, nullptr);
   dds_delete_qos(qos);
   waitset = dds_create_waitset(participant);
-  if (subscriber < 0 || publisher < 0 || waitset < 0) {
-    const dds_entity_t failed = subscriber < 0 ? subscriber : publisher < 0 ? publisher : waitset;
-    for (dds_entity_t e : {waitset, publisher, subscriber}) {
+  // A waitset with nothing attached returns at once; this never-triggered condition
+  // keeps a session without subscriptions waiting instead of spinning.
+  idle = dds_create_guardcondition(participant);
+  const dds_return_t attached = idle > 0 && waitset > 0 ? dds_waitset_attach(waitset, idle, 0) : DDS_RETCODE_ERROR;
+  for (dds_return_t rc : {subscriber, publisher, waitset, idle, attached}) {
+    if (rc >= 0) continue;
+    for (dds_entity_t e : {waitset, idle, publisher, subscriber}) {
       if (e > 0) dds_delete(e);
     }
-    checked(failed, "creating a session");
+    checked(rc, "creating a session");
   }
 }
 
 SessionCore::~SessionCore() {
   dds_delete(waitset);
+  dds_delete(idle);
   dds_delete(subscriber);
   dds_delete(publisher);
 }

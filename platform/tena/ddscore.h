@@ -72,6 +72,7 @@ struct SessionCore {
   dds_entity_t subscriber = 0;
   dds_entity_t publisher = 0;
   dds_entity_t waitset = 0;
+  dds_entity_t idle = 0;
 
  private:
   mutable std::mutex mutex_;

@@ -217,6 +217,25 @@ TEST_F(CallbackTest, TheListChangesOnlyInsideEvokeAndALateJoinerGetsTheLatestSta
   EXPECT_NE(log_.str().find("Removed QuillEmulator"), std::string::npos);
 }
 
+TEST_F(CallbackTest, EvokeWaitsWhileNothingHappensAndReturnsAsSoonAsSomethingDoes) {
+  auto elapsedIn = [&](unsigned usec) {
+    const auto start = std::chrono::steady_clock::now();
+    const unsigned ran = subscriber_->evokeMultipleCallbacks(usec);
+    return std::make_pair(ran, std::chrono::steady_clock::now() - start);
+  };
+  // Nothing to wait for yet, then a subscription with nothing published: both wait.
+  EXPECT_GE(elapsedIn(200000).second, 150ms);
+  subscribe();
+  const auto [ranIdle, idle] = elapsedIn(200000);
+  EXPECT_EQ(ranIdle, 0u);
+  EXPECT_GE(idle, 150ms);
+
+  auto servant = quill::createServant(*publisher_, "q", {});
+  const auto [ran, busy] = elapsedIn(10000000);
+  EXPECT_EQ(ran, 1u);
+  EXPECT_LT(busy, 5s);
+}
+
 TEST_F(CallbackTest, ObjectsAreListedInTheOrderTheyWerePublished) {
   std::vector<DCT::Utils::ManagedPtr<quill::Servant>> servants;
   for (int k = 1; k <= 3; ++k) {
