@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 #include "stream/framecapture.h"
@@ -55,16 +56,28 @@ std::vector<unsigned char> renderedLookingFrame() {
   return pixels;
 }
 
+// CPU time consumed by the calling thread.
+struct ThreadCpuClock {
+  using duration = std::chrono::nanoseconds;
+  using time_point = std::chrono::time_point<ThreadCpuClock, duration>;
+  static time_point now() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return time_point(duration(static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec));
+  }
+};
+
 // Both encoders turn the same read-back (bottom row first, red-green-blue) into the
 // same picture: TurboJPEG is told the rows are bottom-up and the bytes blue-green-red,
 // which is the exchange of the stream. They alternate inside one loop so that both see
-// the same machine load, and the ratio of their times is reported.
+// the same machine load, each is timed by the CPU time of this thread (so that other
+// work on a busy machine does not land on one side), and the ratio is reported.
 void BM_EncoderVsTurboJpeg(benchmark::State& state) {
   const auto pixels = renderedLookingFrame();
   tjhandle turbo = tjInitCompress();
   unsigned long capacity = tjBufSize(kWidth, kHeight, TJSAMP_420);
   unsigned char* turboBuffer = tjAlloc(static_cast<int>(capacity));
-  using Clock = std::chrono::steady_clock;
+  using Clock = ThreadCpuClock;
   Clock::duration ours{}, theirs{};
   std::size_t ourBytes = 0, theirBytes = 0;
   for (auto _ : state) {
@@ -184,6 +197,7 @@ void BM_CaptureStep(benchmark::State& state) {
     state.SkipWithError("UDP port 2000 on loopback is in use");
     return;
   }
+  state.SetLabel(context->getTraits()->pbuffer ? "pbuffer" : "window");
   context->makeCurrent();
   glClearColor(0.2f, 0.4f, 0.8f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);
