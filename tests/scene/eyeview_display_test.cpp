@@ -1,0 +1,233 @@
+// The picture the system streams is the view from the camera on the vehicle: on the
+// demo terrain, with the vehicle at a known place and yaw, the landmark towers show
+// where a camera at (0, 2, 5) on the vehicle, tilted 2 degrees down and looking
+// along the vehicle's +Y, must see them. The vehicle's own model never shows.
+//
+// Each case builds the one view of its process (CTest runs every case apart).
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <osg/Geode>
+#include <osg/Geometry>
+
+#include "lumorra-receive/framecheck.h"
+#include "scene/emulatorstate.h"
+#include "scene/sceneobjects.h"
+#include "scene/scenethread.h"
+#include "tests/scenethread/scenefixture.h"
+#include "tools/make-demo-models/demomodels.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double pi = std::numbers::pi;
+
+// A vehicle model that would fill the middle of the picture if it were ever drawn: an
+// unlit cyan slab from just ahead of the camera far along the vehicle's +Y.
+osg::ref_ptr<osg::Node> makeConspicuousVehicle() {
+  osg::ref_ptr<osg::Vec3Array> corners = new osg::Vec3Array;
+  for (float y : {3.0f, 400.0f}) {
+    corners->push_back(osg::Vec3(-60.0f, y, -20.0f));
+    corners->push_back(osg::Vec3(60.0f, y, -20.0f));
+    corners->push_back(osg::Vec3(60.0f, y, 40.0f));
+    corners->push_back(osg::Vec3(-60.0f, y, 40.0f));
+  }
+  osg::ref_ptr<osg::Geometry> slab = new osg::Geometry;
+  slab->setVertexArray(corners.get());
+  osg::ref_ptr<osg::Vec4Array> colour = new osg::Vec4Array;
+  colour->push_back(osg::Vec4(0.0f, 1.0f, 1.0f, 1.0f));
+  slab->setColorArray(colour.get(), osg::Array::BIND_OVERALL);
+  slab->addPrimitiveSet(new osg::DrawArrays(GL_QUADS, 0, 8));
+  osg::ref_ptr<osg::Geode> vehicle = new osg::Geode;
+  vehicle->addDrawable(slab.get());
+  osg::StateSet* state = vehicle->getOrCreateStateSet();
+  state->setMode(GL_LIGHTING, osg::StateAttribute::OFF);
+  state->setMode(GL_CULL_FACE, osg::StateAttribute::OFF);
+  return vehicle;
+}
+
+// A UDP socket on the stream's port at the loopback address the scene sends to.
+class FrameSocket {
+ public:
+  FrameSocket() {
+    fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
+    const int yes = 1;
+    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(2000);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bound_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    timeval wait{1, 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  }
+  ~FrameSocket() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FrameSocket(const FrameSocket&) = delete;
+  FrameSocket& operator=(const FrameSocket&) = delete;
+
+  bool bound() const { return bound_; }
+  // One datagram, or empty after a second without one.
+  std::vector<unsigned char> receive() {
+    std::vector<unsigned char> datagram(65536);
+    const ssize_t size = ::recv(fd_, datagram.data(), datagram.size(), 0);
+    datagram.resize(size > 0 ? static_cast<std::size_t>(size) : 0);
+    return datagram;
+  }
+
+ private:
+  int fd_ = -1;
+  bool bound_ = false;
+};
+
+struct Colour {
+  const char* name;
+  bool (*matches)(int r, int g, int b);
+};
+const Colour red{"red", [](int r, int g, int b) { return r > 170 && g < 90 && b < 90; }};
+const Colour magenta{"magenta", [](int r, int g, int b) { return r > 170 && b > 170 && g < 90; }};
+const Colour blue{"blue", [](int r, int g, int b) { return b > 170 && r < 90 && g < 120; }};
+const Colour yellow{"yellow", [](int r, int g, int b) { return r > 170 && g > 150 && b < 90; }};
+const Colour cyan{"cyan", [](int r, int g, int b) { return g > 170 && b > 170 && r < 90; }};
+
+struct Blob {
+  int pixels = 0;
+  double meanColumn = 0.0;
+};
+
+Blob find(const receive::DecodedFrame& frame, const Colour& colour) {
+  Blob blob;
+  double columns = 0.0;
+  for (int row = 0; row < frame.height; ++row) {
+    for (int column = 0; column < frame.width; ++column) {
+      const unsigned char* p = &frame.pixels[static_cast<std::size_t>((row * frame.width + column) * 3)];
+      if (colour.matches(p[0], p[1], p[2])) {
+        ++blob.pixels;
+        columns += column;
+      }
+    }
+  }
+  if (blob.pixels > 0) blob.meanColumn = columns / blob.pixels;
+  return blob;
+}
+
+void writePortablePixmap(const receive::DecodedFrame& frame, const fs::path& file) {
+  std::ofstream out(file, std::ios::binary);
+  out << "P6\n" << frame.width << " " << frame.height << "\n255\n";
+  out.write(reinterpret_cast<const char*>(frame.pixels.data()), static_cast<std::streamsize>(frame.pixels.size()));
+}
+
+struct ViewCase {
+  const char* name;
+  double yawDegrees;
+  const Colour* ahead;       // the tower the camera should see
+  double towerBearing;       // of that tower, degrees counter-clockwise from north
+  const Colour* notInView;   // a tower behind the camera
+};
+
+void PrintTo(const ViewCase& c, std::ostream* os) { *os << c.name; }
+
+class VehicleMountedView : public testing::TestWithParam<ViewCase> {
+ protected:
+  void SetUp() override {
+    if (sceneView != nullptr) GTEST_SKIP() << "the view of this process is built; run each case in its own process";
+  }
+  void TearDown() override {
+    EmulatorState.posX = 0.0;
+    EmulatorState.posY = 0.0;
+    EmulatorState.posZ = 0.0;
+    EmulatorState.yaw = 0.0;
+  }
+  scenetest::RecordedMessageBoxes boxes;
+};
+
+TEST_P(VehicleMountedView, StreamedFrameShowsTheLandmarksWhereTheMountedCameraSeesThem) {
+  const ViewCase& c = GetParam();
+  const fs::path directory = scenetest::makeWorkDirectory(std::string("eyeview-") + c.name);
+  ASSERT_TRUE(demomodels::writeModel(*demomodels::makeTerrain(), (directory / "terrain.osgb").string()));
+  ASSERT_TRUE(demomodels::writeModel(*makeConspicuousVehicle(), (directory / "vehicle.osgb").string()));
+  scenetest::writeSceneConfig(directory, {"terrain.osgb", "vehicle.osgb", {directory.string()}});
+
+  // A little off the grid's vertices, on the valley floor, the eye 5 units above it.
+  const double x = 3.0, y = 5.0;
+  EmulatorState.posX = x;
+  EmulatorState.posY = y;
+  EmulatorState.posZ = demomodels::terrainHeight(x, y);
+  EmulatorState.yaw = c.yawDegrees * pi / 180.0;
+
+  FrameSocket socket;
+  ASSERT_TRUE(socket.bound()) << "port 2000 on 127.0.0.1 is taken";
+  std::vector<unsigned char> datagram;
+  {
+    scenetest::WorkingDirectory inside(directory);
+    ASSERT_TRUE(startSceneGeneration());
+    // Every fifth frame is streamed; by the fourth streamed frame the camera has long
+    // taken the eyepoint's place.
+    int received = 0;
+    for (int silent = 0; received < 4 && silent < 60;) {
+      std::vector<unsigned char> next = socket.receive();
+      if (next.empty()) {
+        ++silent;
+        continue;
+      }
+      datagram = std::move(next);
+      ++received;
+    }
+    ASSERT_TRUE(stopSceneGeneration(scenetest::sceneRunTimeout));
+    ASSERT_EQ(received, 4) << "the scene streamed too few frames";
+  }
+  ASSERT_FALSE(datagram.empty()) << "no frame arrived";
+  EXPECT_TRUE(boxes.boxes().empty());
+
+  receive::DecodedFrame frame;
+  std::string error;
+  ASSERT_TRUE(receive::decodeFrame(datagram.data(), datagram.size(), frame, error)) << error;
+  receive::exchangeRedAndBlue(frame);
+  ASSERT_EQ(frame.width, 512);
+  ASSERT_EQ(frame.height, 256);
+  // Kept for whoever has to look at a failure.
+  const fs::path picture = directory / "frame.ppm";
+  writePortablePixmap(frame, picture);
+  SCOPED_TRACE("the frame is in " + picture.string());
+
+  // Where the tower should be: its bearing relative to the view, through the
+  // horizontal half-angle of the camera's frustum.
+  double left, right, bottom, top, zNear, zFar;
+  ASSERT_TRUE(sceneView->getCamera()->getProjectionMatrixAsFrustum(left, right, bottom, top, zNear, zFar));
+  const double relativeBearing = (c.towerBearing - c.yawDegrees) * pi / 180.0;  // counter-clockwise
+  const double expectedColumn = 256.0 - 256.0 * std::tan(relativeBearing) / (right / zNear);
+
+  const Blob tower = find(frame, *c.ahead);
+  ASSERT_GT(tower.pixels, 50) << c.ahead->name << " tower not in the picture";
+  EXPECT_NEAR(tower.meanColumn, expectedColumn, 8.0) << c.ahead->name << " tower";
+  EXPECT_EQ(find(frame, *c.notInView).pixels, 0) << c.notInView->name << " tower is behind the camera";
+  EXPECT_EQ(find(frame, cyan).pixels, 0) << "the vehicle model was drawn";
+
+  if (!HasFailure()) fs::remove_all(directory);  // the models take a few megabytes
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DemoTerrain, VehicleMountedView,
+    testing::Values(ViewCase{"LookingNorth", 0.0, &red, 0.0, &magenta},
+                    // Turned left: the red tower moves right of the centre.
+                    ViewCase{"TurnedLeft", 18.0, &red, 0.0, &blue},
+                    ViewCase{"TurnedRight", -18.0, &red, 0.0, &magenta},
+                    // Turned about: the yellow tower down the valley to the south.
+                    ViewCase{"LookingSouth", 180.0, &yellow, 180.0, &red}),
+    [](const testing::TestParamInfo<ViewCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
