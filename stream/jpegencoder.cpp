@@ -61,6 +61,7 @@ boolean growDestination(j_compress_ptr cinfo) {
 void finishDestination(j_compress_ptr cinfo) {
   auto* dest = reinterpret_cast<VectorDestination*>(cinfo->dest);
   dest->bytes->resize(dest->bytes->size() - dest->pub.free_in_buffer);
+  dest->pub.free_in_buffer = 0;
 }
 
 // Kept apart from encodeJpeg so that nothing with a destructor lives in the frame that
@@ -69,28 +70,28 @@ void encodeInto(const CapturedPicture& picture, int quality, JpegEncoding& resul
   jpeg_compress_struct cinfo;
   EncoderErrorManager errors;
   VectorDestination destination;
-
-  cinfo.err = jpeg_std_error(&errors.pub);
-  errors.pub.error_exit = returnToEncoder;
-  errors.message[0] = '\0';
-  if (setjmp(errors.returnPoint)) {
-    // A failure before the destination ended leaves the vector at its chunk size;
-    // keep only what libjpeg had really written.
-    if (cinfo.dest == &destination.pub && !result.bytes.empty()) {
-      result.bytes.resize(result.bytes.size() - destination.pub.free_in_buffer);
-    }
-    result.errorMessage = errors.message;
-    jpeg_destroy_compress(&cinfo);
-    return;
-  }
-
-  jpeg_create_compress(&cinfo);
   destination.pub.init_destination = startDestination;
   destination.pub.empty_output_buffer = growDestination;
   destination.pub.term_destination = finishDestination;
   destination.pub.next_output_byte = nullptr;
   destination.pub.free_in_buffer = 0;
   destination.bytes = &result.bytes;
+
+  // jpeg_destroy_compress must find nothing to free if creating the object fails.
+  cinfo.mem = nullptr;
+  cinfo.err = jpeg_std_error(&errors.pub);
+  errors.pub.error_exit = returnToEncoder;
+  errors.message[0] = '\0';
+  if (setjmp(errors.returnPoint)) {
+    // A failure before the destination ended leaves the vector at its chunk size;
+    // keep only what libjpeg had really written.
+    result.bytes.resize(result.bytes.size() - destination.pub.free_in_buffer);
+    result.errorMessage = errors.message;
+    jpeg_destroy_compress(&cinfo);
+    return;
+  }
+
+  jpeg_create_compress(&cinfo);
   cinfo.dest = &destination.pub;
 
   cinfo.image_width = static_cast<JDIMENSION>(picture.width);
