@@ -15,6 +15,7 @@ extern osg::Quat terrainAttitude;
 // below, only the position changes.
 void followTerrain();
 
-// Inverse of eulerToQuat for a2 strictly inside (-pi/2, pi/2).
+// Inverse of eulerToQuat for a2 strictly inside (-pi/2, pi/2). At a2 = +-pi/2 (a
+// horizontal surface normal) the angles stay finite.
 void quatToEuler(double w, double x, double y, double z, double& a1, double& a2, double& a3);
 void eulerToQuat(double a1, double a2, double a3, double& w, double& x, double& y, double& z);
