@@ -213,7 +213,8 @@ TEST_F(MiddlewareThreadTest, JoinsARunningManagerAndStaysQuietWithoutEmulators) 
 
 TEST_F(MiddlewareThreadTest, TwoObjectsGiveThreeLinesEachCycleAndTheSecondObjectsState) {
   startManager("manager", 23011, "alpha");
-  startEmulator("emulator", 23011, "alpha", {"--objects", "2", "--path", "line", "--speed", "0"});
+  startEmulator("emulator", 23011, "alpha", {"--objects", "2", "--path", "line", "--speed", "0", "--start-x", "-200",
+                                             "--start-y", "0", "--heading", "90", "--height", "10"});
   writeConfigFor(23011, "alpha");
 
   auto& probe = runProbe({"spawn", "sleep:2", "state"});
@@ -262,7 +263,7 @@ TEST_F(MiddlewareThreadTest, AWithdrawnObjectIsNeitherPrintedNorCopiedAfterwards
   writeConfigFor(23013, "alpha");
   auto& probe = runProbe({"spawn", "sleep:5", "state"}, false);
   // The second object goes away while the first stays.
-  startEmulator("emulator", 23013, "alpha", {"--objects", "2", "--path", "line", "--speed", "0", "--withdraw", "2@2"});
+  startEmulator("emulator", 23013, "alpha", {"--objects", "2", "--path", "line", "--speed", "0", "--start-y", "0", "--heading", "90", "--withdraw", "2@2"});
   ASSERT_EQ(probe.waitForExit(60s), std::optional<int>(0));
 
   const auto lines = readLines(probe.outFile());
@@ -299,7 +300,7 @@ TEST_F(MiddlewareThreadTest, CtrlCOnTheEmulatorWithdrawsItsObjectsAtOnce) {
 TEST_F(MiddlewareThreadTest, AfterTheEmulatorDiesTheFieldsKeepTheirLastValues) {
   startManager("manager", 23015, "alpha");
   writeConfigFor(23015, "alpha");
-  auto& emulator = startEmulator("emulator", 23015, "alpha", {});
+  auto& emulator = startEmulator("emulator", 23015, "alpha", {"--height", "10"});
   auto& probe = runProbe({"spawn", "sleep:6", "state", "sleep:0.5", "state"}, false);
   ASSERT_TRUE(waitForText(probe.outFile(), "Number of Quill = 1", 10s));
 

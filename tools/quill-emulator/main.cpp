@@ -37,8 +37,8 @@ void usage() {
       "  --objects N            number of objects (1)      --name NAME  object name (Quill)\n"
       "  --rate HZ              updates per second (30)    --seconds S  stop after S seconds\n"
       "  --path circle|line|csv (circle)\n"
-      "  circle: --centre-x X --centre-y Y (0 0) --radius R (100) --height Z (10) --period S (30)\n"
-      "  line:   --start-x X --start-y Y (-200 0) --height Z (10) --heading DEG (90) --speed U (10)\n"
+      "  circle: --centre-x X --centre-y Y (0 0) --radius R (150) --height Z (25) --period S (40)\n"
+      "  line:   --start-x X --start-y Y (0 -300) --height Z (25) --heading DEG (0 = +Y) --speed U (10)\n"
       "  csv:    --csv FILE (rows: time and the twelve attributes) [--loop]\n"
       "  --withdraw K@S         withdraw object K after S seconds, keep the others\n"
       "  --quiet                no per-second status lines\n";

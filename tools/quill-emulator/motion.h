@@ -10,16 +10,16 @@
 struct CircleMotion {
   double centreX = 0.0;
   double centreY = 0.0;
-  double radius = 100.0;
-  double height = 10.0;
-  double periodSeconds = 30.0;
+  double radius = 150.0;
+  double height = 25.0;
+  double periodSeconds = 40.0;
 };
 
 struct LineMotion {
-  double startX = -200.0;
-  double startY = 0.0;
-  double height = 10.0;
-  double headingDegrees = 90.0;  // 0 along +Y, 90 along +X
+  double startX = 0.0;
+  double startY = -300.0;
+  double height = 25.0;
+  double headingDegrees = 0.0;  // 0 along +Y, 90 along +X
   double speed = 10.0;           // units per second
 };
 
