@@ -1,9 +1,11 @@
 // Runs of the scene thread that end before a view exists, and the end of a process
 // whose scene thread is held in a message box. None of them opens a window.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -11,6 +13,7 @@
 #include <thread>
 
 #include <osg/GraphicsContext>
+#include <osg/Notify>
 #include <osgDB/Registry>
 
 #include "config/sceneconfig.h"
@@ -146,6 +149,36 @@ TEST(SceneThreadShutdownDeathTest, ProcessEndsWhileTheSceneThreadIsHeldInAMessag
         std::exit(0);
       },
       testing::ExitedWithCode(0), "");
+}
+
+// The library writes notices to standard output; the death test sees standard error.
+struct NotifyToStderr : osg::NotifyHandler {
+  void notify(osg::NotifySeverity, const char* message) override { std::fputs(message, stderr); }
+};
+
+// No display to open the window on: the run goes on without a graphics context, the
+// viewer finds nothing to render into and the loop never runs. The view exists, so
+// the run still counts as the one of the process.
+TEST(SceneThreadShutdownDeathTest, WithoutAGraphicsContextTheThreadEndsWithoutAFrame) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const fs::path directory = makeWorkDirectory("nocontext");
+  writeTerrain(directory / "terrain.osgt");
+  writeVehicle(directory / "vehicle.osgt");
+  writeSceneConfig(directory, {"terrain.osgt", "vehicle.osgt", {directory.string()}});
+  EXPECT_EXIT(
+      {
+        fs::current_path(directory);
+        ::setenv("DISPLAY", ":9999", 1);
+        osg::setNotifyLevel(osg::NOTICE);
+        osg::setNotifyHandler(new NotifyToStderr);
+        if (!startSceneGeneration() || !waitForSceneGeneration(sceneRunTimeout)) std::_Exit(3);
+        if (frameCounter != 0 || sceneView == nullptr || sceneView->getCamera()->getGraphicsContext() != nullptr) {
+          std::_Exit(4);
+        }
+        if (startSceneGeneration()) std::_Exit(5);
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), testing::HasSubstr("\n  GraphicsWindow has not been created successfully.\n"));
 }
 
 }  // namespace
