@@ -99,14 +99,12 @@ std::string executionPartition(const Endpoint& endpoint, const std::string& exec
 }
 
 std::string transportConfig(const Endpoint& endpoint) {
-  std::string general;
-  if (endpoint.loopback) {
-    general =
-        "<Interfaces><NetworkInterface name=\"lo\"/></Interfaces>"
-        "<AllowMulticast>false</AllowMulticast>";
-  }
+  // Discovery is unicast only, through the endpoint's host: nothing is ever sent to a
+  // multicast group, and a loopback endpoint keeps everything on the loopback interface.
+  const std::string interfaces =
+      endpoint.loopback ? "<Interfaces><NetworkInterface name=\"lo\"/></Interfaces>" : "";
   return "<CycloneDDS><Domain id=\"any\">"
-         "<General>" + general + "</General>"
+         "<General>" + interfaces + "<AllowMulticast>false</AllowMulticast></General>"
          "<Discovery>"
          "<ParticipantIndex>auto</ParticipantIndex>"
          "<MaxAutoParticipantIndex>" + std::to_string(kMaxParticipantIndex) + "</MaxAutoParticipantIndex>"

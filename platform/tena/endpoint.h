@@ -29,9 +29,10 @@ std::string endpointPartition(const Endpoint& endpoint);
 // The partition in which the objects of one execution at this endpoint live.
 std::string executionPartition(const Endpoint& endpoint, const std::string& executionName);
 
-// The Cyclone DDS configuration for a participant at this endpoint: loopback endpoints
-// keep every packet on the loopback interface with multicast off; for another host the
-// host becomes a unicast discovery peer.
+// The Cyclone DDS configuration for a participant at this endpoint: multicast off and
+// the endpoint's host as the one unicast discovery peer; loopback endpoints also keep
+// every packet on the loopback interface. Across hosts, applications therefore find the
+// processes on the endpoint's host (the manager's) and those that contact them.
 std::string transportConfig(const Endpoint& endpoint);
 
 }  // namespace TENA::Middleware::detail
