@@ -1,5 +1,6 @@
 #include "app/lumorraapp.h"
 
+#include <QEventLoop>
 #include <chrono>
 #include <cstdio>
 
@@ -16,7 +17,10 @@ constexpr std::chrono::milliseconds kThreadStopTimeout{10000};
 }  // namespace
 
 CLumorraApp::CLumorraApp(int& argc, char** argv)
-    : toolkit_(argc, argv), messageBoxes_(std::make_unique<GuiMessageBoxes>()) {}
+    : toolkit_(argc, argv), messageBoxes_(std::make_unique<GuiMessageBoxes>()) {
+  // The program ends when the dialog does, not when some window closes.
+  QApplication::setQuitOnLastWindowClosed(false);
+}
 
 CLumorraApp::~CLumorraApp() = default;
 
@@ -31,8 +35,17 @@ int CLumorraApp::run() {
 
 bool CLumorraApp::InitInstance() {
   CLumorraDlg dialog;
-  dialog.exec();
+  runDialog(dialog);
   return false;
+}
+
+int CLumorraApp::runDialog(QDialog& dialog) {
+  QEventLoop loop;
+  QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+  dialog.setWindowModality(Qt::NonModal);
+  dialog.show();
+  if (dialog.isVisible()) loop.exec(QEventLoop::DialogExec);
+  return dialog.result();
 }
 
 void CLumorraApp::endThreads() {

@@ -4,6 +4,7 @@
 // middleware threads have stopped.
 
 #include <QApplication>
+#include <QDialog>
 #include <memory>
 
 class GuiMessageBoxes;
@@ -17,6 +18,12 @@ class CLumorraApp {
 
   // Runs the dialog and returns the process's exit status.
   int run();
+
+  // Runs a dialog until it ends and returns its result, the way the platform runs a
+  // modal dialog without owner: the caller waits, yet no other window is blocked.
+  // (QDialog::exec would block every other window, and with it the message boxes
+  // that the scene and middleware threads show while the dialog runs.)
+  static int runDialog(QDialog& dialog);
 
  private:
   // Runs the dialog; false tells run that there is no message loop of its own to enter.

@@ -227,7 +227,10 @@ void CLumorraDlg::reject() {
 }
 
 void CLumorraDlg::showAboutBox() {
-  CAboutDlg about;
+  // Modal to the dialog only, as a child dialog is: message boxes of the threads stay
+  // usable meanwhile.
+  CAboutDlg about(this);
+  about.setWindowModality(Qt::WindowModal);
   about.exec();
 }
 
