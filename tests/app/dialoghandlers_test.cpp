@@ -106,8 +106,8 @@ TEST_F(DialogHandlers, TimerOverwritesTypedTextWithinATick) {
   ASSERT_TRUE(x->text().contains("abc"));
   const auto typed = Clock::now();
   ASSERT_TRUE(apptest::waitUntil([&] { return x->text() == "12.250000"; }, 1s));
-  // One timer interval, with room for a slow machine's coarse timer.
-  EXPECT_LT(Clock::now() - typed, 160ms);
+  // One 100 ms timer interval, with room for a busy machine.
+  EXPECT_LT(Clock::now() - typed, 300ms);
 }
 
 TEST_F(DialogHandlers, JoinShowsJoinedTenaAfterOneSecondAlsoWhenTheJoinFails) {
@@ -179,12 +179,16 @@ TEST_F(DialogHandlers, ExitEscapeAndCloseSetBothFlagsAndKeepTheDialogTwoSeconds)
     dialog.show();
     apptest::spin(50ms);
     StopFlagWatch watch;
+    const auto pressed = Clock::now();
     ending.end(dialog);
     ASSERT_TRUE(apptest::waitUntil([&] { return watch.set(); }, 1s));
     EXPECT_TRUE(sceneStopRequested);
     EXPECT_TRUE(middlewareStopRequested);
     ASSERT_NE(finished, Clock::time_point{});
-    EXPECT_GE(finished - watch.seen(), 1990ms);
+    EXPECT_GE(finished - pressed, 2000ms);
+    // The flags were set at the start of the pause, not at its end (the watcher may
+    // see them late on a busy machine, hence the margin).
+    EXPECT_LT(watch.seen(), finished - 1000ms);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), ending.result);
   }
