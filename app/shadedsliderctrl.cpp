@@ -2,7 +2,6 @@
 
 #include <QEvent>
 #include <QPainter>
-#include <QPointer>
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QStyleOptionSlider>
@@ -21,8 +20,6 @@ int lightenByte(int byte, int n) { return byte + n > 255 ? byte : byte + n; }
 int darkenByte(int byte, int n) { return byte < n ? byte : byte - n; }
 // An arithmetic right shift halves with rounding towards minus infinity.
 int midByte(int from, int to) { return from + ((to - from) >> 1); }
-
-QPen solidPen(const QColor& colour) { return QPen(colour, 1, Qt::SolidLine); }
 
 bool ticksAbove(QSlider::TickPosition position) { return (position & QSlider::TicksAbove) != 0; }
 bool ticksBelow(QSlider::TickPosition position) { return (position & QSlider::TicksBelow) != 0; }
@@ -118,11 +115,6 @@ CShadedSliderCtrl::Shades CShadedSliderCtrl::Shades::fromFace(const QColor& face
   s.light2 = lighten(s.light1, kShadeStep);
   s.dark1 = darken(face, kShadeStep);
   s.dark2 = darken(s.dark1, kShadeStep);
-  s.facePen = solidPen(s.face);
-  s.light1Pen = solidPen(s.light1);
-  s.light2Pen = solidPen(s.light2);
-  s.dark1Pen = solidPen(s.dark1);
-  s.dark2Pen = solidPen(s.dark2);
   return s;
 }
 
@@ -152,9 +144,6 @@ void CShadedSliderCtrl::readSystemColours() {
   faceShadowMid_ = midColour(face_, buttonShadow);
   buttonHighlight_ = colour(QPalette::Light);
   shades_ = Shades::fromFace(face_);
-  shadowMidPen_ = solidPen(shadowMid_);
-  faceShadowMidPen_ = solidPen(faceShadowMid_);
-  buttonHighlightPen_ = solidPen(buttonHighlight_);
 }
 
 void CShadedSliderCtrl::changeEvent(QEvent* event) {

@@ -14,7 +14,6 @@
 // They are read again when the palette changes.
 
 #include <QColor>
-#include <QPen>
 #include <QRect>
 #include <QSlider>
 
@@ -64,10 +63,10 @@ class CShadedSliderCtrl : public QSlider {
   void changeEvent(QEvent* event) override;
 
  private:
-  // The face colour and its four shades, with one pen each.
+  // The face colour and its four shades. Everything is painted as runs of single
+  // pixels in these colours, so the figures come out the same on every paint device.
   struct Shades {
     QColor face, light1, light2, dark1, dark2;
-    QPen facePen, light1Pen, light2Pen, dark1Pen, dark2Pen;
     static Shades fromFace(const QColor& face);
   };
   class Canvas;
@@ -85,7 +84,6 @@ class CShadedSliderCtrl : public QSlider {
   QColor faceShadowMid_;
   QColor buttonHighlight_;
   Shades shades_;
-  QPen shadowMidPen_, faceShadowMidPen_, buttonHighlightPen_;
   int selectionStart_ = 0;
   int selectionEnd_ = 0;
   int channelThickness_ = 8;
