@@ -153,7 +153,7 @@ void sceneThreadMain() {
   terrainModel = terrain.get();
 
   if (!vehicle.valid() || !terrain.valid()) {
-    // The models are released with this frame; nothing may point at them afterwards.
+    // The models are released when this function returns; nothing may point at them.
     vehicleModel = nullptr;
     terrainModel = nullptr;
     platform::showMessageBox("Couldn't load models, quitting.", "Error!");
