@@ -48,10 +48,12 @@ class GuiMessageBoxes::Broker : public std::enable_shared_from_this<GuiMessageBo
     }
   };
 
-  Broker() : context_(new QObject) {}
+  Broker() : guiThread_(QThread::currentThread()), context_(new QObject) {}
 
   void show(const std::string& text, const std::string& caption) {
-    if (QThread::currentThread() == context_->thread()) {
+    // A worker may still hold the handler after close(), so context_ is touched only
+    // under the mutex and while the broker is open.
+    if (QThread::currentThread() == guiThread_) {
       showOnGuiThread(text, caption);
       return;
     }
@@ -145,7 +147,8 @@ class GuiMessageBoxes::Broker : public std::enable_shared_from_this<GuiMessageBo
   std::mutex mutex_;
   std::condition_variable doneChanged_;
   bool closed_ = false;                        // guarded by mutex_
-  QObject* context_;                           // lives on the GUI thread
+  QThread* const guiThread_;
+  QObject* context_;                           // lives on the GUI thread; deleted by close()
   std::vector<QPointer<QMessageBox>> openBoxes_;  // GUI thread only
 };
 
