@@ -2,6 +2,7 @@
 
 #include <ace/Thread_Manager.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <iostream>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "config/middlewareconfig.h"
 #include "platform/tena/middleware.h"
@@ -31,6 +33,14 @@ std::mutex runningMutex;
 std::condition_variable runningChanged;
 int runningThreads = 0;
 
+// Threads the manager still keeps: spawned ones not yet joined, and those that have
+// left their body. A thread that is never joined is still being released by the
+// manager while the process tears the manager down at exit; so every thread that has
+// ended is joined before exit goes on. A thread may end before its spawn has
+// returned, hence the two lists.
+std::vector<ACE_thread_t> spawnedThreads;
+std::vector<ACE_thread_t> endedThreads;
+
 void threadStarted() {
   std::lock_guard lock(runningMutex);
   ++runningThreads;
@@ -42,9 +52,49 @@ void threadEnded() {
   runningChanged.notify_all();
 }
 
-// Counts the thread as running while it exists; for spawn failures too.
+void threadSpawned(ACE_thread_t id) {
+  std::lock_guard lock(runningMutex);
+  spawnedThreads.push_back(id);
+}
+
+// Must be called with runningMutex held. Takes the threads that have ended out of both
+// lists, for the caller to join.
+std::vector<ACE_thread_t> takeEndedThreads() {
+  std::vector<ACE_thread_t> toJoin;
+  for (auto it = spawnedThreads.begin(); it != spawnedThreads.end();) {
+    const auto ended = std::find_if(endedThreads.begin(), endedThreads.end(),
+                                    [&](ACE_thread_t e) { return ACE_OS::thr_equal(e, *it); });
+    if (ended == endedThreads.end()) {
+      ++it;
+      continue;
+    }
+    toJoin.push_back(*it);
+    endedThreads.erase(ended);
+    it = spawnedThreads.erase(it);
+  }
+  return toJoin;
+}
+
+// Each of these has left its body and only returns now, so joining it is short; a
+// thread still held in its loop or in a message box is never waited for here.
+void joinEndedThreads() {
+  std::vector<ACE_thread_t> toJoin;
+  {
+    std::lock_guard lock(runningMutex);
+    toJoin = takeEndedThreads();
+  }
+  for (ACE_thread_t id : toJoin) ACE_Thread_Manager::instance()->join(id);
+}
+
+// Counts the thread as running while it exists (spawn failures undo the count
+// themselves), and notes it for joining.
 struct RunningMark {
-  ~RunningMark() { threadEnded(); }
+  ~RunningMark() {
+    std::lock_guard lock(runningMutex);
+    endedThreads.push_back(ACE_OS::thr_self());
+    --runningThreads;
+    runningChanged.notify_all();
+  }
 };
 
 ACE_THR_FUNC_RETURN middlewareThreadEntry(void* arg) {
@@ -134,17 +184,27 @@ unsigned long middlewareThreadMain(void*) {
 
 void spawnMiddlewareThread() {
   int myArgsSub = 0;  // handed over like the original, never read by the thread
+  // The thread id is asked for (the original did not) so that the thread can be
+  // joined once it has ended; see spawnedThreads.
+  ACE_thread_t threadId{};
+  joinEndedThreads();  // threads of earlier joins that resigned
   threadStarted();
-  if (ACE_Thread_Manager::instance()->spawn(middlewareThreadEntry, &myArgsSub, 0, nullptr, nullptr, 0, -1, nullptr,
-                                            ACE_DEFAULT_THREAD_STACKSIZE) ==
-      -1) {
+  if (ACE_Thread_Manager::instance()->spawn(middlewareThreadEntry, &myArgsSub, 0, &threadId, nullptr, 0, -1, nullptr,
+                                            ACE_DEFAULT_THREAD_STACKSIZE) == -1) {
     threadEnded();
+    return;
   }
+  threadSpawned(threadId);
 }
 
 void resignMiddlewareThreads() { ++resignCount; }
 
 bool waitForMiddlewareThreads(std::chrono::milliseconds timeout) {
-  std::unique_lock lock(runningMutex);
-  return runningChanged.wait_for(lock, timeout, [] { return runningThreads == 0; });
+  bool noneRunning = false;
+  {
+    std::unique_lock lock(runningMutex);
+    noneRunning = runningChanged.wait_for(lock, timeout, [] { return runningThreads == 0; });
+  }
+  joinEndedThreads();
+  return noneRunning;
 }
