@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <memory>
@@ -219,7 +220,12 @@ TEST_F(MiddlewareThreadTest, TwoObjectsGiveThreeLinesEachCycleAndTheSecondObject
 
   auto& probe = runProbe({"spawn", "sleep:2", "state"});
 
-  const auto cycles = cyclesIn(readLines(probe.outFile()));
+  // The two objects may arrive a cycle or two apart; from the first cycle that lists
+  // both, every cycle lists both.
+  auto cycles = cyclesIn(readLines(probe.outFile()));
+  const auto firstWithBoth = std::find(cycles.begin(), cycles.end(), 2);
+  ASSERT_LE(firstWithBoth - cycles.begin(), 5) << "the second object came late";
+  cycles.erase(cycles.begin(), firstWithBoth);
   ASSERT_GT(cycles.size(), 20u);  // a cycle at least every 10 ms of the polling time
   for (int n : cycles) ASSERT_EQ(n, 2);
   const auto states = statesIn(probe.errFile());
