@@ -5,6 +5,10 @@
 #include <ace/INET_Addr.h>
 #include <ace/Init_ACE.h>
 #include <ace/SOCK_Dgram.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <sstream>
@@ -24,6 +28,10 @@ class FrameNetworkTest : public ::testing::Test {
   static void TearDownTestSuite() { ACE::fini(); }
 
   void SetUp() override {
+    // The frame receiver shares its port, so a demo or another test run on this machine
+    // would silently take some of the datagrams; a plain bind tells.
+    ASSERT_TRUE(loopbackPort2000IsFree()) << "127.0.0.1:2000 is in use by another process (a demo, or another test "
+                                             "run); these tests need the port to themselves";
     platform::setMessageBoxHandler([this](const std::string& text, const std::string& caption) {
       boxes.push_back(caption + ": " + text);
     });
@@ -41,6 +49,18 @@ class FrameNetworkTest : public ::testing::Test {
               ++sendAttempts;
               return stream::sendDatagram(socket, data, size, to);
             }};
+  }
+
+  static bool loopbackPort2000IsFree() {
+    const int probe = ::socket(AF_INET, SOCK_DGRAM, 0);
+    if (probe < 0) return false;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(stream::kFramePort);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool bound = ::bind(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(probe);
+    return bound;
   }
 
   static receive::ReceiveOptions loopbackPort2000() {
