@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <thread>
 
 #include <osg/Geode>
@@ -212,6 +213,9 @@ struct ExitMoment {
   const char* name;
   int framesBeforeExit;  // 0: exit while the thread is still building the scene
 };
+
+// Names the case in test listings (otherwise the raw bytes of the struct, pointer included).
+void PrintTo(const ExitMoment& moment, std::ostream* os) { *os << moment.name; }
 
 class SceneShutdownDeathTest : public testing::TestWithParam<ExitMoment> {};
 
