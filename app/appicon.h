@@ -1,5 +1,5 @@
 #pragma once
-// The application icon (icon 128 of the original resources), drawn at start-up so
+// The application icon (resource 128), drawn at start-up so
 // the program carries no image files of its own.
 
 #include <QIcon>

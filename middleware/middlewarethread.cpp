@@ -183,9 +183,9 @@ unsigned long middlewareThreadMain(void*) {
 }
 
 void spawnMiddlewareThread() {
-  int myArgsSub = 0;  // handed over like the original, never read by the thread
-  // The thread id is asked for (the original did not) so that the thread can be
-  // joined once it has ended; see spawnedThreads.
+  int myArgsSub = 0;  // the thread's argument; the thread never reads it
+  // The thread id is kept so that the thread can be joined once it has ended; see
+  // spawnedThreads.
   ACE_thread_t threadId{};
   joinEndedThreads();  // threads of earlier joins that resigned
   threadStarted();
