@@ -20,12 +20,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-QMessageBox* openBox() {
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (auto* box = qobject_cast<QMessageBox*>(w); box != nullptr && box->isVisible()) return box;
-  }
-  return nullptr;
-}
+using apptest::openBox;
 
 TEST(GuiMessageBox, WorkerBoxAppearsOnTheGuiThreadAndTheWorkerWaitsForOk) {
   GuiMessageBoxes boxes;

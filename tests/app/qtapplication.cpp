@@ -43,4 +43,11 @@ void spin(std::chrono::milliseconds time) {
   waitUntil([] { return false; }, time);
 }
 
+QMessageBox* openBox() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (auto* box = qobject_cast<QMessageBox*>(w); box != nullptr && box->isVisible()) return box;
+  }
+  return nullptr;
+}
+
 }  // namespace apptest

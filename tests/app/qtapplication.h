@@ -3,6 +3,7 @@
 // caller chose another, plus small helpers for waiting on the event loop.
 
 #include <QApplication>
+#include <QMessageBox>
 #include <chrono>
 #include <functional>
 
@@ -13,5 +14,8 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 
 // Runs the event loop for the given time.
 void spin(std::chrono::milliseconds time);
+
+// The message box on screen, if one is.
+QMessageBox* openBox();
 
 }  // namespace apptest

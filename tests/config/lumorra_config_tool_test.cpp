@@ -58,7 +58,7 @@ TEST(LumorraConfigTool, PrintsSceneThenMiddlewareValues) {
             "<modelpath><path>models/a</path></modelpath>\n"
             "<terrainfile>terrain.ive</terrainfile><vehiclefile>quill.osg</vehiclefile>\n"
             "<xoffset>1.5</xoffset><yoffset>-2</yoffset>\n"
-            "<multicast_address>239.255.42.99</multicast_address>\n"
+            "<multicast_address>127.0.0.42</multicast_address>\n"
             "<modelpath><path>models/b</path></modelpath>\n</VAVID>\n");
   dir.write("config.txt",
             "TENA.ORBdefaultInitRef=iiop://127.0.0.1:55100\nTENA.executionName=demo\n"
@@ -71,7 +71,7 @@ TEST(LumorraConfigTool, PrintsSceneThenMiddlewareValues) {
             "offsetX=1.500000\n"
             "offsetY=-2.000000\n"
             "offsetZ=0.000000\n"
-            "multicastAddress=239.255.42.99\n"
+            "multicastAddress=127.0.0.42\n"
             "modelpath=models/a\n"
             "modelpath=models/b\n"
             "TENA.ORBdefaultInitRef=iiop://127.0.0.1:55100\n"

@@ -39,7 +39,7 @@ class SceneConfigFile : public testing::Test {
 
 const char* const kRequired =
     "<terrainfile>T.ive</terrainfile><vehiclefile>V.osg</vehiclefile>"
-    "<multicast_address>239.255.0.1</multicast_address>";
+    "<multicast_address>127.0.0.42</multicast_address>";
 
 TEST_F(SceneConfigFile, ReadsEveryValueAndAppendsModelPathsInOrder) {
   ASSERT_TRUE(readFile(
@@ -51,7 +51,7 @@ TEST_F(SceneConfigFile, ReadsEveryValueAndAppendsModelPathsInOrder) {
       "  <xoffset>1.5</xoffset>\n"
       "  <yoffset>-2</yoffset>\n"
       "  <zoffset>0</zoffset>\n"
-      "  <multicast_address>239.255.0.1</multicast_address>\n"
+      "  <multicast_address>127.0.0.42</multicast_address>\n"
       "  <modelpath><path>/models/B</path></modelpath>\n"
       "</VAVID>\n"));
   EXPECT_EQ(SceneConfig.terrainFile, "terrain/T.ive");
@@ -59,7 +59,7 @@ TEST_F(SceneConfigFile, ReadsEveryValueAndAppendsModelPathsInOrder) {
   EXPECT_EQ(SceneConfig.offsetX, 1.5);
   EXPECT_EQ(SceneConfig.offsetY, -2.0);
   EXPECT_EQ(SceneConfig.offsetZ, 0.0);
-  EXPECT_EQ(SceneConfig.multicastAddress, "239.255.0.1");
+  EXPECT_EQ(SceneConfig.multicastAddress, "127.0.0.42");
   EXPECT_EQ(dataFilePaths, (osgDB::FilePathList{"seeded", "/models/A", "/models/B"}));
   EXPECT_TRUE(boxes_.empty());
 }
@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "multicast_address"},
         RefusalCase{"MulticastAddressOnlyInComment",
                     "<terrainfile>T</terrainfile><vehiclefile>V</vehiclefile>"
-                    "<multicast_address><!-- 239.1.1.1 --></multicast_address>",
+                    "<multicast_address><!-- 127.0.0.1 --></multicast_address>",
                     "multicast_address"}),
     [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.label); });
 
