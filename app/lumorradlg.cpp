@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStringList>
 #include <QThread>
 #include <QTimerEvent>
 #include <cstdio>
@@ -165,8 +166,9 @@ void CLumorraDlg::updateData(bool fromControls) {
 }
 
 void CLumorraDlg::OnStartSceneGeneration() {
-  // There is one viewer, so startSceneGeneration refuses a second scene thread; the
-  // button stays disabled while the scene runs, and a refused press does nothing.
+  // There is one viewer, so startSceneGeneration refuses a second scene thread and any
+  // start after a scene has ended; the button stays disabled meanwhile, and a refused
+  // press does nothing.
   if (!startSceneGeneration()) return;
   startSceneButton->setEnabled(false);
   // Gives the scene thread time to open its window; the dialog does not respond meanwhile.
@@ -199,7 +201,17 @@ void CLumorraDlg::OnRefreshTimer(int /*timerId*/) {
   rollEdit->setText(rollText);
   pitchEdit->setText(pitchText);
   yawEdit->setText(yawText);
-  startSceneButton->setEnabled(!sceneGenerationRunning());
+  // The scene runs once per process: once it has ended (its window closed), the button
+  // stays disabled and the status bar says why.
+  startSceneButton->setEnabled(!sceneGenerationRunning() && !sceneGenerationEnded());
+  const QString status = statusPane1Text();
+  if (statusPane1->text() != status) statusPane1->setText(status);
+}
+
+QString CLumorraDlg::statusPane1Text() const {
+  QStringList notes;
+  if (sceneGenerationEnded()) notes << QStringLiteral("Scene ended");
+  return notes.join(QStringLiteral("; "));
 }
 
 void CLumorraDlg::timerEvent(QTimerEvent* event) {
