@@ -10,14 +10,13 @@
 #include <QStringList>
 #include <QThread>
 #include <QTimerEvent>
-#include <cstdio>
-#include <vector>
 
 #include "app/aboutdlg.h"
 #include "app/appicon.h"
 #include "app/dialogfont.h"
 #include "app/dialogunits.h"
 #include "middleware/middlewarethread.h"
+#include "platform/text/cnumber.h"
 #include "scene/emulatorstate.h"
 #include "scene/scenethread.h"
 
@@ -31,15 +30,9 @@ constexpr double kDegreesPerRadian = 57.2957795;
 constexpr int kStatusPane1Reserve = 125;  // pixels left to the second status pane
 const QColor kStatusBarColour(180, 180, 100);
 
-QString formatFixed(double value) {
-  char buffer[64];
-  const int length = std::snprintf(buffer, sizeof buffer, "%f", value);
-  if (length < static_cast<int>(sizeof buffer)) return QString::fromLatin1(buffer, length);
-  // Values beyond 1e56 or so need more room.
-  std::vector<char> large(static_cast<std::size_t>(length) + 1);
-  std::snprintf(large.data(), large.size(), "%f", value);
-  return QString::fromLatin1(large.data(), length);
-}
+// "%f" as in the C locale: the toolkit has switched the process to the user's locale,
+// whose decimal point may be a comma.
+QString formatFixed(double value) { return QString::fromStdString(platform::text::formatFixedC(value)); }
 
 QLineEdit* makeEdit(QWidget* parent, const char* id, QRect rect) {
   auto* edit = new QLineEdit(parent);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdio>
+#include <limits>
 #include <string>
 
 #include "platform/text/caseinsensitive.h"
@@ -98,6 +100,29 @@ TEST(CLocaleNumber, ReadsLikeAtofInTheCLocale) {
   EXPECT_EQ(atofC("east"), 0.0);
   EXPECT_EQ(atofC(""), 0.0);
   EXPECT_EQ(atofC("1e3"), 1000.0);
+}
+
+TEST(CLocaleNumber, FormatsLikePrintfInTheCLocale) {
+  const double values[] = {12.25,
+                           -3.5,
+                           0.0,
+                           -0.0,
+                           89.99999997945034,
+                           0.0000005,
+                           2.5e-7,
+                           1e20,
+                           -1.7976931348623157e308,
+                           std::numeric_limits<double>::infinity(),
+                           -std::numeric_limits<double>::infinity(),
+                           std::numeric_limits<double>::quiet_NaN(),
+                           -std::numeric_limits<double>::quiet_NaN()};
+  ASSERT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+  for (const double value : values) {
+    char expected[400];
+    std::snprintf(expected, sizeof expected, "%f", value);
+    EXPECT_EQ(platform::text::formatFixedC(value), expected);
+  }
+  EXPECT_EQ(platform::text::formatFixedC(12.25), "12.250000");
 }
 
 TEST(CLocaleNumber, IgnoresTheProcessLocale) {
