@@ -7,16 +7,16 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStringList>
 #include <QThread>
 #include <QTimerEvent>
-#include <cstdio>
-#include <vector>
 
 #include "app/aboutdlg.h"
 #include "app/appicon.h"
 #include "app/dialogfont.h"
 #include "app/dialogunits.h"
 #include "middleware/middlewarethread.h"
+#include "platform/text/cnumber.h"
 #include "scene/emulatorstate.h"
 #include "scene/scenethread.h"
 
@@ -30,15 +30,9 @@ constexpr double kDegreesPerRadian = 57.2957795;
 constexpr int kStatusPane1Reserve = 125;  // pixels left to the second status pane
 const QColor kStatusBarColour(180, 180, 100);
 
-QString formatFixed(double value) {
-  char buffer[64];
-  const int length = std::snprintf(buffer, sizeof buffer, "%f", value);
-  if (length < static_cast<int>(sizeof buffer)) return QString::fromLatin1(buffer, length);
-  // Values beyond 1e56 or so need more room.
-  std::vector<char> large(static_cast<std::size_t>(length) + 1);
-  std::snprintf(large.data(), large.size(), "%f", value);
-  return QString::fromLatin1(large.data(), length);
-}
+// "%f" as in the C locale: the toolkit has switched the process to the user's locale,
+// whose decimal point may be a comma.
+QString formatFixed(double value) { return QString::fromStdString(platform::text::formatFixedC(value)); }
 
 QLineEdit* makeEdit(QWidget* parent, const char* id, QRect rect) {
   auto* edit = new QLineEdit(parent);
@@ -165,8 +159,9 @@ void CLumorraDlg::updateData(bool fromControls) {
 }
 
 void CLumorraDlg::OnStartSceneGeneration() {
-  // There is one viewer, so startSceneGeneration refuses a second scene thread; the
-  // button stays disabled while the scene runs, and a refused press does nothing.
+  // There is one viewer, so startSceneGeneration refuses a second scene thread and any
+  // start after a scene has ended; the button stays disabled meanwhile, and a refused
+  // press does nothing.
   if (!startSceneGeneration()) return;
   startSceneButton->setEnabled(false);
   // Gives the scene thread time to open its window; the dialog does not respond meanwhile.
@@ -199,7 +194,17 @@ void CLumorraDlg::OnRefreshTimer(int /*timerId*/) {
   rollEdit->setText(rollText);
   pitchEdit->setText(pitchText);
   yawEdit->setText(yawText);
-  startSceneButton->setEnabled(!sceneGenerationRunning());
+  // The scene runs once per process: once it has ended (its window closed), the button
+  // stays disabled and the status bar says why.
+  startSceneButton->setEnabled(!sceneGenerationRunning() && !sceneGenerationEnded());
+  const QString status = statusPane1Text();
+  if (statusPane1->text() != status) statusPane1->setText(status);
+}
+
+QString CLumorraDlg::statusPane1Text() const {
+  QStringList notes;
+  if (sceneGenerationEnded()) notes << QStringLiteral("Scene ended");
+  return notes.join(QStringLiteral("; "));
 }
 
 void CLumorraDlg::timerEvent(QTimerEvent* event) {

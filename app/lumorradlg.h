@@ -51,6 +51,9 @@ class CLumorraDlg : public QDialog {
   void updateData(bool fromControls);
   // Asks both threads to stop and gives them two seconds to see it.
   void requestStopAndWait();
+  // The second status pane: short notes on what the program is doing, composed here
+  // only (the first pane belongs to "Joined TENA").
+  QString statusPane1Text() const;
 
   QIcon appIcon;
   int refreshTimerId = 0;

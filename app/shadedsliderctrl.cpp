@@ -192,14 +192,18 @@ QRect CShadedSliderCtrl::channelRect() const {
   return QRect(left, y0, channelThickness_, y1 - y0 + 1);
 }
 
+bool CShadedSliderCtrl::channelIsVertical() const { return width() < height(); }
+
 QRect CShadedSliderCtrl::selectionRect() const {
   if (selectionStart_ >= selectionEnd_ || maximum() <= minimum()) return QRect();
   const QRect channel = channelRect();
-  const bool horizontal = orientation() == Qt::Horizontal;
+  const bool horizontal = !channelIsVertical();
   const int length = horizontal ? channel.width() : channel.height();
   const double range = static_cast<double>(maximum()) - minimum();
   const auto place = [&](int value) {
-    const double offset = length * ((static_cast<double>(value) - minimum()) / range);
+    // Multiplied before dividing: a quotient taken first can fall just short of a
+    // whole pixel (50 * (58 / 100) is 28.999...) and lose it to the truncation.
+    const double offset = length * (static_cast<double>(value) - minimum()) / range;
     return static_cast<int>(std::clamp(offset, 0.0, static_cast<double>(length)));
   };
   int from = place(selectionStart_);
@@ -264,7 +268,7 @@ void CShadedSliderCtrl::paintEvent(QPaintEvent*) {
   }
 
   painter.save();
-  drawChannel(painter, channelRect(), !horizontal, isEnabled() ? channel_ : buttonFace_);
+  drawChannel(painter, channelRect(), channelIsVertical(), isEnabled() ? channel_ : buttonFace_);
   painter.restore();
 
   painter.save();
@@ -281,21 +285,19 @@ void CShadedSliderCtrl::drawChannel(QPainter& painter, const QRect& rect, bool v
   Canvas canvas(painter, rect, !verticalSlider);
   const int w = verticalSlider ? rect.width() : rect.height();
   const int h = verticalSlider ? rect.height() : rect.width();
-  if (w <= 3) {
-    for (int x = 0; x < w; ++x) canvas.along(x, 0, h - 1, fill);
-  } else {
-    // Rounded rectangle: the outline skips the corner pixels.
-    canvas.across(1, w - 2, 0, shadowMid_);
-    canvas.across(1, w - 2, h - 1, shadowMid_);
-    canvas.along(0, 1, h - 2, shadowMid_);
-    canvas.along(w - 1, 1, h - 2, shadowMid_);
-    for (int x = 1; x < w - 1; ++x) canvas.along(x, 1, h - 2, fill);
-    // One pixel further out: sunk into the face, light from the top left.
-    canvas.across(1, w - 2, -1, faceShadowMid_);
-    canvas.along(-1, 1, h - 2, faceShadowMid_);
-    canvas.across(1, w - 2, h, buttonHighlight_);
-    canvas.along(w, 1, h - 2, buttonHighlight_);
-  }
+  // A channel too thin for its outline and fill is not drawn at all.
+  if (w <= 3) return;
+  // Rounded rectangle: the outline skips the corner pixels.
+  canvas.across(1, w - 2, 0, shadowMid_);
+  canvas.across(1, w - 2, h - 1, shadowMid_);
+  canvas.along(0, 1, h - 2, shadowMid_);
+  canvas.along(w - 1, 1, h - 2, shadowMid_);
+  for (int x = 1; x < w - 1; ++x) canvas.along(x, 1, h - 2, fill);
+  // One pixel further out: sunk into the face, light from the top left.
+  canvas.across(1, w - 2, -1, faceShadowMid_);
+  canvas.along(-1, 1, h - 2, faceShadowMid_);
+  canvas.across(1, w - 2, h, buttonHighlight_);
+  canvas.along(w, 1, h - 2, buttonHighlight_);
   const QRect selected = selectionRect();
   if (!selected.isEmpty()) painter.fillRect(selected, selection_);
 }

@@ -48,8 +48,14 @@ class CShadedSliderCtrl : public QSlider {
   // Where the parts are painted, in widget coordinates.
   QRect thumbRect() const;
   QRect channelRect() const;
-  // The part of the channel the selection fills; empty when nothing is selected.
+  // The part of the channel the selection fills; empty when nothing is selected. A
+  // value lies length * (value - minimum) / (maximum - minimum) pixels, truncated,
+  // from the channel's start.
   QRect selectionRect() const;
+  // The channel is drawn upright when the control is narrower than high, whatever its
+  // orientation; for a slider shaped like its orientation the two agree. It is drawn
+  // only when more than 3 pixels across.
+  bool channelIsVertical() const;
 
   QColor faceColour() const { return face_; }
   QColor channelColour() const { return channel_; }

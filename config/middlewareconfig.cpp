@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string_view>
@@ -52,7 +53,9 @@ void MiddlewareConfig::setFileName(std::string name) { fileName = std::move(name
 void MiddlewareConfig::readFile() {
   std::ifstream file;
   try {
-    file.open(fileName);
+    // A directory opens like a file but cannot be read: it is as good as missing.
+    std::error_code notAsked;
+    if (!std::filesystem::is_directory(fileName, notAsked)) file.open(fileName);
     if (!file.is_open()) {
       std::cout << "No Configuration file (" << fileName << ") found." << std::endl;
       return;

@@ -9,6 +9,7 @@
 #include "config/xml/xmlcharacters.h"
 #include "config/xml/xmlentities.h"
 #include "config/xml/xmlnoderecord.h"
+#include "config/xml/xmltextparse.h"
 #include "platform/text/caseinsensitive.h"
 
 namespace {
@@ -366,12 +367,16 @@ bool nameEquals(const XmlNodeRef& node, const char* name) {
 }  // namespace
 
 XmlNodeRef parseXmlText(const char* text, const char* rootTag, XmlParseResult* result) {
+  return parseXmlTextWithOptions(text, rootTag, result, xmlParserOptions());
+}
+
+XmlNodeRef parseXmlTextWithOptions(const char* text, const char* rootTag, XmlParseResult* result,
+                                   const XmlParserOptions& options) {
   if (text == nullptr) {
     if (result != nullptr) *result = XmlParseResult{kXmlNoElements, 0, 0};
     return emptyXmlNode;
   }
 
-  const XmlParserOptions options = xmlParserOptions();
   XmlNodeRef top = XmlNodeAccess::makeTopNode();
   ElementParser parser(text, options);
   {

@@ -116,8 +116,8 @@ struct XmlParserOptions {
   // Files that are 16-bit text are converted to 8-bit text before parsing, and a
   // UTF-8 byte-order mark is skipped.
   bool detect16BitText = true;
-  // Bytes are stepped as UTF-8 and 16-bit text becomes UTF-8; otherwise every byte is
-  // one character and 16-bit text becomes the 8-bit code page (Windows-1252).
+  // Bytes are stepped as UTF-8; otherwise every byte is one character. 16-bit text
+  // becomes UTF-8 and is stepped as UTF-8 either way.
   bool utf8Text = true;
   // Texts are trimmed of surrounding whitespace; whitespace-only texts are dropped.
   bool dropWhitespace = true;

@@ -240,6 +240,11 @@ bool sceneGenerationRunning() {
   return threadRunning;
 }
 
+bool sceneGenerationEnded() {
+  std::lock_guard<std::mutex> lock(stateMutex);
+  return viewBuilt && !threadRunning;
+}
+
 bool waitForSceneGeneration(std::chrono::milliseconds timeout) {
   if (onSceneThread) return false;
   std::unique_lock<std::mutex> lock(stateMutex);

@@ -22,6 +22,11 @@ bool startSceneGeneration();
 // True from a successful start until the scene thread has returned.
 bool sceneGenerationRunning();
 
+// True once a scene thread that had built its view has returned (its window was
+// closed, or it was stopped): the view is built once per process, so no later start
+// succeeds.
+bool sceneGenerationEnded();
+
 // Waits up to `timeout` for the scene thread to return and reaps it. True when no
 // scene thread runs any more; false on timeout, or when called on the scene thread.
 bool waitForSceneGeneration(std::chrono::milliseconds timeout);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <osg/Notify>
 #include <osg/Vec3d>
 #include <osg/ref_ptr>
 #include <osgUtil/IntersectionVisitor>
@@ -23,6 +24,29 @@ constexpr double segmentBottom = -9999.0;
 // placement always has been. Kept out of line: GCC 12's vectoriser folds an inlined
 // double -> float -> double round trip of neighbouring values into no conversion at all.
 [[gnu::noinline]] float toSingle(double value) { return static_cast<float>(value); }
+
+// Set while the emulator's states give no finite placement, so that an episode of bad
+// states is reported once, not on every frame.
+bool holdingLastPlacement = false;
+
+bool isFinite(const osg::Vec3d& v) { return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z()); }
+bool isFinite(const osg::Quat& q) {
+  return std::isfinite(q.x()) && std::isfinite(q.y()) && std::isfinite(q.z()) && std::isfinite(q.w());
+}
+
+void holdPlacement(const osg::Vec3d& position, double yaw, double roll, double pitch) {
+  if (holdingLastPlacement) return;
+  holdingLastPlacement = true;
+  osg::notify(osg::NOTICE) << "Emulator state gives no finite placement (position " << position.x() << ", "
+                           << position.y() << ", " << position.z() << "; yaw " << yaw << ", roll " << roll
+                           << ", pitch " << pitch << "); the vehicle stays where it was." << std::endl;
+}
+
+void followAgain() {
+  if (!holdingLastPlacement) return;
+  holdingLastPlacement = false;
+  osg::notify(osg::NOTICE) << "Emulator state gives a finite placement again; the vehicle follows it." << std::endl;
+}
 
 }  // namespace
 
@@ -53,31 +77,52 @@ void eulerToQuat(double a1, double a2, double a3, double& w, double& x, double& 
 }
 
 void followTerrain() {
-  const double x = toSingle(EmulatorState.posX);
-  const double y = toSingle(EmulatorState.posY);
-  const double z = toSingle(EmulatorState.posZ);
-  vehicleTransform->setPosition(osg::Vec3d(x, y, z));
+  // A value from the network must not reach the scene graph unless it places the
+  // vehicle somewhere: NaN or infinite values, or a coordinate beyond single
+  // precision, would give the culling and every streamed frame NaN matrices. Such a
+  // state leaves the vehicle's placement as the last usable state set it.
+  const osg::Vec3d position(toSingle(EmulatorState.posX), toSingle(EmulatorState.posY), toSingle(EmulatorState.posZ));
+  const double yaw = EmulatorState.yaw;
+  const double roll = EmulatorState.roll;
+  const double pitch = EmulatorState.pitch;
+  if (!isFinite(position)) {
+    holdPlacement(position, yaw, roll, pitch);
+    return;
+  }
 
   // The line-segment intersector descends the k-d trees that the model loader builds
   // for the terrain's geometry, so a frame does not pay for a walk over every
   // triangle. Its hits are ordered from the segment's start: the first is the highest
   // surface below the vehicle.
-  osg::ref_ptr<osgUtil::LineSegmentIntersector> intersector =
-      new osgUtil::LineSegmentIntersector(osg::Vec3d(x, y, segmentTop), osg::Vec3d(x, y, segmentBottom));
+  osg::ref_ptr<osgUtil::LineSegmentIntersector> intersector = new osgUtil::LineSegmentIntersector(
+      osg::Vec3d(position.x(), position.y(), segmentTop), osg::Vec3d(position.x(), position.y(), segmentBottom));
   osgUtil::IntersectionVisitor visitor(intersector.get());
   terrainModel->accept(visitor);
-  if (!intersector->containsIntersections()) return;
+  if (!intersector->containsIntersections()) {
+    // The attitude stays; the angles are not used.
+    followAgain();
+    vehicleTransform->setPosition(position);
+    return;
+  }
 
   const osg::Vec3d normal(intersector->getIntersections().begin()->getLocalIntersectNormal());
-  terrainAttitude.makeRotate(osg::Vec3d(0.0, 0.0, 1.0), normal);
+  osg::Quat attitude;
+  attitude.makeRotate(osg::Vec3d(0.0, 0.0, 1.0), normal);
 
   double a1 = 0.0;
   double a2 = 0.0;
   double a3 = 0.0;
-  quatToEuler(terrainAttitude.w(), terrainAttitude.x(), terrainAttitude.y(), terrainAttitude.z(), a1, a2, a3);
-  a1 += EmulatorState.yaw;
-  a2 += EmulatorState.roll;
-  a3 += EmulatorState.pitch;
-  eulerToQuat(a1, a2, a3, terrainAttitude.w(), terrainAttitude.x(), terrainAttitude.y(), terrainAttitude.z());
+  quatToEuler(attitude.w(), attitude.x(), attitude.y(), attitude.z(), a1, a2, a3);
+  a1 += yaw;
+  a2 += roll;
+  a3 += pitch;
+  eulerToQuat(a1, a2, a3, attitude.w(), attitude.x(), attitude.y(), attitude.z());
+  if (!isFinite(attitude)) {
+    holdPlacement(position, yaw, roll, pitch);
+    return;
+  }
+  followAgain();
+  terrainAttitude = attitude;
+  vehicleTransform->setPosition(position);
   vehicleTransform->setAttitude(terrainAttitude);
 }

@@ -12,7 +12,10 @@ extern osg::Quat terrainAttitude;
 // Once per frame, before rendering: moves vehicleTransform to the emulator's position
 // (kept to single precision) and sets its attitude to the tilt of the highest terrain
 // surface below it with the emulator's yaw, roll and pitch added. Without terrain
-// below, only the position changes.
+// below, only the position changes. A state that gives no finite placement (NaN or
+// infinite values, a coordinate beyond single precision) changes nothing; the first
+// of a run of them, and the first usable state after it, are reported at the notice
+// level.
 void followTerrain();
 
 // Inverse of eulerToQuat for a2 strictly inside (-pi/2, pi/2). At a2 = +-pi/2 (a

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "config/xml/xmlcharacters.h"
+#include "config/xml/xmltextparse.h"
 #include "config/xmlparser.h"
 #include "platform/text/caseinsensitive.h"
 #include "platform/text/utf16detect.h"
@@ -39,7 +40,7 @@ XmlNodeRef parseXmlData(const unsigned char* data, std::size_t size, const char*
     return emptyXmlNode;
   }
 
-  const XmlParserOptions options = xmlParserOptions();
+  XmlParserOptions options = xmlParserOptions();
   std::string text;
   std::size_t skip = 0;
   try {
@@ -53,9 +54,11 @@ XmlNodeRef parseXmlData(const unsigned char* data, std::size_t size, const char*
         first += 2;
         --units;
       }
-      text = platform::text::convertUtf16(
-          first, units, order,
-          options.utf8Text ? platform::text::NarrowEncoding::Utf8 : platform::text::NarrowEncoding::Ansi);
+      // Into the system's multibyte encoding, UTF-8, whatever the stepping option says:
+      // an 8-bit code page would lose every character outside it, and the names read
+      // here are file names. The converted text is then stepped as what it is.
+      text = platform::text::convertUtf16ToUtf8(first, units, order);
+      options.utf8Text = true;
     } else {
       text.assign(reinterpret_cast<const char*>(data), size);
       if (options.detect16BitText && beginsWithUtf8ByteOrderMark(data, size)) skip = 3;
@@ -64,7 +67,7 @@ XmlNodeRef parseXmlData(const unsigned char* data, std::size_t size, const char*
     if (result != nullptr) result->code = kXmlConversionFailed;
     return emptyXmlNode;
   }
-  return parseXmlText(text.c_str() + skip, rootTag, result);
+  return parseXmlTextWithOptions(text.c_str() + skip, rootTag, result, options);
 }
 
 XmlNodeRef parseXmlFile(const std::string& fileName, const char* rootTag, XmlParseResult* result) {

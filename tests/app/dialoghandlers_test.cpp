@@ -12,6 +12,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -25,6 +28,7 @@
 #include "scene/emulatorstate.h"
 #include "scene/scenethread.h"
 #include "tests/app/qtapplication.h"
+#include "tests/scenethread/scenefixture.h"
 
 namespace {
 
@@ -195,6 +199,7 @@ TEST_F(DialogHandlers, ExitEscapeAndCloseSetBothFlagsAndKeepTheDialogTwoSeconds)
 }
 
 TEST_F(DialogHandlers, StartSceneWaitsFiveSecondsWithTheButtonDisabledUntilTheSceneEnds) {
+  if (sceneGenerationEnded()) GTEST_SKIP() << "a scene of this process has ended; run each test in its own process";
   // Model files that do not exist: the scene thread reports them and ends without
   // opening a window.
   std::FILE* file = std::fopen("Lumorraconfig.xml", "w");
@@ -230,6 +235,63 @@ TEST_F(DialogHandlers, ResignEndsTheMiddlewareThreadsAndAllowsAnotherJoin) {
   dialog.findChild<QPushButton*>("1001")->click();
   EXPECT_TRUE(waitForMiddlewareThreads(10s));
   EXPECT_EQ(boxes().size(), 1u);
+}
+
+// Sets an environment variable for its lifetime.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const char* value) : name_(name) {
+    if (const char* previous = std::getenv(name)) previous_ = previous;
+    ::setenv(name, value, 1);
+  }
+  ~ScopedEnvironment() {
+    if (previous_) {
+      ::setenv(name_, previous_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> previous_;
+};
+
+// The scene is built once per process: after its window has been closed no start can
+// succeed, so the button stays disabled and the second status pane says why. Without
+// a display to open the window on, the scene thread builds its view and ends just as
+// when the operator closes the window.
+TEST_F(DialogHandlers, AfterTheSceneHasEndedStartStaysDisabledAndTheStatusBarSaysSo) {
+  if (sceneGenerationEnded()) GTEST_SKIP() << "a scene of this process has ended; run each test in its own process";
+  const std::filesystem::path here = std::filesystem::current_path();
+  scenetest::writeTerrain(here / "terrain.osgt");
+  scenetest::writeVehicle(here / "vehicle.osgt");
+  scenetest::writeSceneConfig(here, {"terrain.osgt", "vehicle.osgt", {here.string()}});
+  const ScopedEnvironment noDisplay("DISPLAY", ":9999");
+
+  CLumorraDlg dialog;
+  dialog.show();
+  auto* start = dialog.findChild<QPushButton*>("1000");
+  auto* pane0 = dialog.findChild<QLabel*>("108");
+  auto* pane1 = dialog.findChild<QLabel*>("109");
+  ASSERT_NE(pane0, nullptr);
+  ASSERT_NE(pane1, nullptr);
+  ASSERT_TRUE(apptest::waitUntil([&] { return !edit(dialog, "1004")->text().isEmpty(); }, 1s));
+  EXPECT_TRUE(start->isEnabled());
+  EXPECT_TRUE(pane1->text().isEmpty());
+
+  // What the button does, without its five-second pause.
+  ASSERT_TRUE(startSceneGeneration());
+  ASSERT_TRUE(waitForSceneGeneration(scenetest::sceneRunTimeout));
+  ASSERT_TRUE(sceneGenerationEnded());
+
+  // The pane and the button change in the same tick.
+  EXPECT_TRUE(apptest::waitUntil([&] { return pane1->text() == "Scene ended"; }, 2s)) << pane1->text().toStdString();
+  EXPECT_FALSE(start->isEnabled());
+  EXPECT_TRUE(pane0->text().isEmpty());
+  EXPECT_TRUE(boxes().empty());
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The shaded slider: the shade rules, and what it paints for a pressed thumb, a
-// disabled control and an empty or real selection range.
+// disabled control, an empty or real selection range and channels of any shape.
 
 #include <gtest/gtest.h>
 
@@ -156,6 +156,93 @@ TEST_F(SliderPixels, PressingThePaintedThumbGrabsIt) {
   EXPECT_TRUE(slider.isSliderDown());
   QTest::mouseRelease(&slider, Qt::LeftButton, Qt::NoModifier, thumb.center());
   EXPECT_FALSE(slider.isSliderDown());
+}
+
+struct SelectionPlaceCase {
+  const char* label;
+  Qt::Orientation orientation;
+  int minimum, maximum, value;
+  int offset;  // of the selection's start from the channel's start
+};
+
+// The channel of an 11-pixel thumb is 10 pixels shorter than the slider; 60 pixels
+// make a channel of 50. Every case here loses a pixel when the quotient is taken first.
+TEST(ShadedSliderSelection, StartsAtLengthTimesValueOverRangeTruncated) {
+  const SelectionPlaceCase cases[] = {
+      {"58 of 0..100", Qt::Horizontal, 0, 100, 58, 29},
+      {"174 of 0..300", Qt::Horizontal, 0, 300, 174, 29},
+      {"8 of -50..50", Qt::Horizontal, -50, 50, 8, 29},
+      {"58 of 0..100, upright", Qt::Vertical, 0, 100, 58, 29},
+  };
+  for (const SelectionPlaceCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    CShadedSliderCtrl slider(c.orientation);
+    slider.setRange(c.minimum, c.maximum);
+    // Minimum at the top for the upright one, as for the level one at the left.
+    slider.setInvertedAppearance(c.orientation == Qt::Vertical);
+    slider.resize(c.orientation == Qt::Horizontal ? QSize(60, 30) : QSize(30, 60));
+    slider.setSelection(c.value, c.maximum);
+    const QRect channel = slider.channelRect();
+    const QRect selected = slider.selectionRect();
+    ASSERT_EQ(c.orientation == Qt::Horizontal ? channel.width() : channel.height(), 50);
+    EXPECT_EQ(c.orientation == Qt::Horizontal ? selected.left() - channel.left() : selected.top() - channel.top(),
+              c.offset);
+  }
+}
+
+struct ChannelShapeCase {
+  const char* label;
+  Qt::Orientation orientation;
+  QSize size;
+  int thickness;
+  bool drawn;
+};
+
+// The channel is drawn upright when the control is narrower than high, whatever its
+// orientation, and not at all when 3 pixels across or less. Its top row is outline
+// (shadowMid) whichever way it is drawn.
+TEST(ShadedSliderChannel, IsDrawnByTheControlsShapeAndOnlyWhenMoreThanThreePixelsAcross) {
+  const QRgb window = qRgb(10, 200, 10);
+  const QRgb base = qRgb(250, 250, 240);
+  const QColor shadowMid = CShadedSliderCtrl::midColour(QColor(100, 100, 100), QColor(20, 20, 20));
+  const ChannelShapeCase cases[] = {
+      {"level", Qt::Horizontal, QSize(200, 40), 8, true},
+      {"level, 4 across", Qt::Horizontal, QSize(200, 40), 4, true},
+      {"level, 3 across", Qt::Horizontal, QSize(200, 40), 3, false},
+      {"upright, 3 across", Qt::Vertical, QSize(40, 200), 3, false},
+      // 26 pixels across as the control's shape has it.
+      {"level in a tall control, 3 thick", Qt::Horizontal, QSize(36, 100), 3, true},
+      {"upright in a wide control, 3 thick", Qt::Vertical, QSize(100, 36), 3, true},
+  };
+  for (const ChannelShapeCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    CShadedSliderCtrl slider(c.orientation);
+    QPalette palette = slider.palette();
+    palette.setColor(QPalette::Window, QColor(window));
+    palette.setColor(QPalette::Base, QColor(base));
+    palette.setColor(QPalette::Dark, QColor(100, 100, 100));
+    palette.setColor(QPalette::Shadow, QColor(20, 20, 20));
+    slider.setPalette(palette);
+    slider.setRange(0, 100);
+    slider.setValue(0);
+    slider.setChannelThickness(c.thickness);
+    slider.resize(c.size);
+    const QRect channel = slider.channelRect();
+    const QPoint centre = channel.center();
+    ASSERT_FALSE(slider.thumbRect().contains(centre));
+    ASSERT_FALSE(slider.thumbRect().contains(QPoint(centre.x(), channel.top())));
+
+    const QImage image = slider.grab().toImage();
+    const QColor topEdge(image.pixel(centre.x(), channel.top()));
+    const QColor inside(image.pixel(centre));
+    if (c.drawn) {
+      EXPECT_EQ(topEdge, shadowMid);
+      EXPECT_EQ(inside, QColor(base));
+    } else {
+      EXPECT_EQ(topEdge, QColor(window));
+      EXPECT_EQ(inside, QColor(window));
+    }
+  }
 }
 
 TEST(ShadedSliderShapes, VerticalThumbIsTheHorizontalFigureTurned) {

@@ -63,13 +63,15 @@ TEST_F(LoadXmlFileOrExit, Latin1DeclaredFileIsReadOneBytePerCharacter) {
   EXPECT_FALSE(xmlParserOptions().utf8Text);
 }
 
-TEST_F(LoadXmlFileOrExit, Utf16FileIsRead) {
-  const std::u16string text = u"<VAVID><a>caf\u00e9</a></VAVID>";
+TEST_F(LoadXmlFileOrExit, Utf16FileKeepsEveryCharacter) {
+  const std::u16string text = u"<VAVID><a>Gel\u00e4nde \u65e5 \U0001F600</a></VAVID>";
   std::string data = "\xFF\xFE";
   for (char16_t unit : text) data += std::string{static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
   const XmlNodeRef root = loadXmlFileOrExit(dir_.write("Lumorraconfig.xml", data), "VAVID");
-  // A 16-bit file is converted to the 8-bit code page, as the encoding guess says.
-  EXPECT_STREQ(root.child("a").text(0), "caf\xE9");
+  // 16-bit text becomes UTF-8, the system's multibyte encoding, although the guess
+  // says to read one byte per character.
+  EXPECT_STREQ(root.child("a").text(0), "Gel\xC3\xA4nde \xE6\x97\xA5 \xF0\x9F\x98\x80");
+  EXPECT_FALSE(xmlParserOptions().utf8Text);
 }
 
 TEST_F(LoadXmlFileOrExit, VeryLongFileNameIsShownWhole) {

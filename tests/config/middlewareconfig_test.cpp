@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "config/middlewareconfig.h"
@@ -128,24 +129,22 @@ TEST(MiddlewareConfig, StartsEmptyAndGettersReturnTheStrings) {
   EXPECT_EQ(config.getSessionName(), "s");
 }
 
-TEST(MiddlewareConfig, MissingFileSaysSoAndKeepsDefaults) {
+// A directory opens like a file but cannot be read; the operator hears the same as
+// for a missing file.
+TEST(MiddlewareConfig, MissingOrUnreadableFileSaysSoAndKeepsDefaults) {
   const configtest::ScratchDirectory dir;
-  MiddlewareConfig config;
-  config.setFileName((dir.path() / "config.txt").string());
-  testing::internal::CaptureStdout();
-  config.readFile();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "No Configuration file (" + config.fileName + ") found.\n");
-  EXPECT_EQ(valuesOf(config), Values{});
-}
-
-TEST(MiddlewareConfig, DirectoryEndsReadingWithoutValues) {
-  const configtest::ScratchDirectory dir;
-  MiddlewareConfig config;
-  config.setFileName(dir.path().string());
-  testing::internal::CaptureStdout();
-  config.readFile();
-  testing::internal::GetCapturedStdout();
-  EXPECT_EQ(valuesOf(config), Values{});
+  std::filesystem::create_directory(dir.path() / "directory");
+  const std::string names[] = {(dir.path() / "config.txt").string(), (dir.path() / "directory").string(),
+                               (dir.path() / "directory" / "").string()};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    MiddlewareConfig config;
+    config.setFileName(name);
+    testing::internal::CaptureStdout();
+    config.readFile();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "No Configuration file (" + name + ") found.\n");
+    EXPECT_EQ(valuesOf(config), Values{});
+  }
 }
 
 }  // namespace

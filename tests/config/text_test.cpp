@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdio>
+#include <limits>
 #include <string>
 
 #include "platform/text/caseinsensitive.h"
@@ -63,30 +65,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(WideConversion, ToUtf8KeepsEveryCharacter) {
   const std::string data = utf16(u"a\u00e9\u20ac\U0001F600z", false);
-  EXPECT_EQ(platform::text::convertUtf16(bytesOf(data), data.size() / 2, Utf16ByteOrder::LittleEndian,
-                                         platform::text::NarrowEncoding::Utf8),
+  EXPECT_EQ(platform::text::convertUtf16ToUtf8(bytesOf(data), data.size() / 2, Utf16ByteOrder::LittleEndian),
             "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80z");
-  const std::string big = utf16(u"\u00e9", true);
-  EXPECT_EQ(platform::text::convertUtf16(bytesOf(big), 1, Utf16ByteOrder::BigEndian,
-                                         platform::text::NarrowEncoding::Utf8),
-            "\xC3\xA9");
+  const std::string big = utf16(u"\u00e9\u65e5", true);
+  EXPECT_EQ(platform::text::convertUtf16ToUtf8(bytesOf(big), 2, Utf16ByteOrder::BigEndian), "\xC3\xA9\xE6\x97\xA5");
 }
 
 TEST(WideConversion, LoneSurrogatesAreReplaced) {
   const std::string data = std::string("\x3D\xD8", 2) + utf16(u"x", false) + std::string("\x00\xDC", 2);
-  EXPECT_EQ(platform::text::convertUtf16(bytesOf(data), 3, Utf16ByteOrder::LittleEndian,
-                                         platform::text::NarrowEncoding::Utf8),
+  EXPECT_EQ(platform::text::convertUtf16ToUtf8(bytesOf(data), 3, Utf16ByteOrder::LittleEndian),
             "\xEF\xBF\xBDx\xEF\xBF\xBD");
-  EXPECT_EQ(platform::text::convertUtf16(bytesOf(data), 3, Utf16ByteOrder::LittleEndian,
-                                         platform::text::NarrowEncoding::Ansi),
-            "?x?");
-}
-
-TEST(WideConversion, ToEightBitCodePage) {
-  const std::string data = utf16(u"A\u00e9\u00ff\u20ac\u2122\u0081\u0080\u0100\u65e5\U0001F600", false);
-  EXPECT_EQ(platform::text::convertUtf16(bytesOf(data), data.size() / 2, Utf16ByteOrder::LittleEndian,
-                                         platform::text::NarrowEncoding::Ansi),
-            "A\xE9\xFF\x80\x99\x81????");
 }
 
 TEST(CaseInsensitive, FoldsAsciiLettersOnly) {
@@ -112,6 +100,29 @@ TEST(CLocaleNumber, ReadsLikeAtofInTheCLocale) {
   EXPECT_EQ(atofC("east"), 0.0);
   EXPECT_EQ(atofC(""), 0.0);
   EXPECT_EQ(atofC("1e3"), 1000.0);
+}
+
+TEST(CLocaleNumber, FormatsLikePrintfInTheCLocale) {
+  const double values[] = {12.25,
+                           -3.5,
+                           0.0,
+                           -0.0,
+                           89.99999997945034,
+                           0.0000005,
+                           2.5e-7,
+                           1e20,
+                           -1.7976931348623157e308,
+                           std::numeric_limits<double>::infinity(),
+                           -std::numeric_limits<double>::infinity(),
+                           std::numeric_limits<double>::quiet_NaN(),
+                           -std::numeric_limits<double>::quiet_NaN()};
+  ASSERT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+  for (const double value : values) {
+    char expected[400];
+    std::snprintf(expected, sizeof expected, "%f", value);
+    EXPECT_EQ(platform::text::formatFixedC(value), expected);
+  }
+  EXPECT_EQ(platform::text::formatFixedC(12.25), "12.250000");
 }
 
 TEST(CLocaleNumber, IgnoresTheProcessLocale) {

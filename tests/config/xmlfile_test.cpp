@@ -87,12 +87,53 @@ INSTANTIATE_TEST_SUITE_P(ByteOrders, Utf16Document,
                                          Utf16Case{"BigEndianWithoutMark", true, false}),
                          [](const testing::TestParamInfo<Utf16Case>& info) { return std::string(info.param.label); });
 
-TEST_F(XmlFileReading, Utf16BecomesTheEightBitCodePageWithoutUtf8) {
-  setXmlParserOptions(true, false, true);
-  const std::string data = utf16(u"<VAVID><a>caf\u00e9 \u20ac \u0100</a></VAVID>", false, true);
-  const XmlNodeRef root = parseXmlData(bytesOf(data), data.size(), "VAVID", nullptr);
-  EXPECT_STREQ(root.child("a").text(0), "caf\xE9 \x80 ?");
+struct SameDocumentCase {
+  const char* label;
+  std::u16string document;
+  std::string asUtf8;  // the same document in UTF-8
+  bool utf8Stepping;   // the option the encoding guess sets; a 16-bit file gets false
+};
+
+// One literal, in UTF-16 and in UTF-8 as the compiler encodes it.
+#define DOCUMENT(text) u"" text, text
+
+class Utf16ReadsLikeUtf8 : public XmlFileReading, public testing::WithParamInterface<SameDocumentCase> {};
+
+// A 16-bit file reads exactly as the same document in UTF-8: the same texts, every
+// character kept, and an error at the same line and column.
+TEST_P(Utf16ReadsLikeUtf8, SameTreeSameError) {
+  const SameDocumentCase& c = GetParam();
+  setXmlParserOptions(true, true, true);
+  XmlParseResult expected;
+  const XmlNodeRef reference = parseXmlData(bytesOf(c.asUtf8), c.asUtf8.size(), "VAVID", &expected);
+
+  for (bool bigEndian : {false, true}) {
+    SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
+    setXmlParserOptions(true, c.utf8Stepping, true);
+    const std::string data = utf16(c.document, bigEndian, true);
+    XmlParseResult result;
+    const XmlNodeRef root = parseXmlData(bytesOf(data), data.size(), "VAVID", &result);
+    EXPECT_EQ(result.code, expected.code);
+    EXPECT_EQ(result.line, expected.line);
+    EXPECT_EQ(result.column, expected.column);
+    ASSERT_EQ(root.isEmpty(), reference.isEmpty());
+    if (root.isEmpty()) continue;
+    ASSERT_NE(root.child("a").text(0), nullptr);
+    EXPECT_STREQ(root.child("a").text(0), reference.child("a").text(0));
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, Utf16ReadsLikeUtf8,
+    testing::Values(
+        SameDocumentCase{"LatinAsGuessed", DOCUMENT("<VAVID><a>Gel\u00e4nde/caf\u00e9 \u20ac \u0100</a></VAVID>"), false},
+        SameDocumentCase{"CjkAsGuessed", DOCUMENT("<VAVID><a>\u65e5\u672c/\u5730\u5f62.osgb</a></VAVID>"), false},
+        SameDocumentCase{"AstralAsGuessed", DOCUMENT("<VAVID><a>\U0001D11E-\U0001F600.ive</a></VAVID>"), false},
+        SameDocumentCase{"AstralSteppedAsUtf8", DOCUMENT("<VAVID><a>\U0001D11E-\U0001F600.ive</a></VAVID>"), true},
+        SameDocumentCase{"ErrorAfterWideCharacters", DOCUMENT("<VAVID>\n<a>\u65e5\U0001F600</b></VAVID>"), false}),
+    [](const testing::TestParamInfo<SameDocumentCase>& info) { return std::string(info.param.label); });
+
+#undef DOCUMENT
 
 TEST_F(XmlFileReading, Utf16WithOddLastByteDropsThatByte) {
   const std::string data = utf16(u"<VAVID>x</VAVID>", false, true) + "\x41";

@@ -264,6 +264,18 @@ TEST_F(MiddlewareThreadTest, AllTwelveAttributesArriveInTheirFieldsWithTheCounte
   EXPECT_EQ(s.pitch, 0.0625);
 }
 
+TEST_F(MiddlewareThreadTest, TheEmulatorTakesEndpointExecutionAndSessionFromItsConfigFile) {
+  startManager("manager", 23040, "alpha");
+  writeConfigFor(23040, "alpha");
+  auto& emulator = start("emulator", {QUILL_EMULATOR_PATH, "--config", (dir_ / "config.txt").string(), "--quiet",
+                                      "--seconds", "60"});
+  ASSERT_TRUE(waitForText(emulator.outFile(), "Publishing object", 10s)) << readWholeFile(emulator.errFile());
+  EXPECT_NE(readWholeFile(emulator.outFile())
+                .find("Joined execution \"alpha\" at " + endpointAt(23040) + " as session \"probe\""),
+            std::string::npos)
+      << readWholeFile(emulator.outFile());
+}
+
 TEST_F(MiddlewareThreadTest, AWithdrawnObjectIsNeitherPrintedNorCopiedAfterwards) {
   startManager("manager", 23013, "alpha");
   writeConfigFor(23013, "alpha");

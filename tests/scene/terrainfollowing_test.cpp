@@ -1,10 +1,14 @@
 #include "scene/terrainfollowing.h"
 
 #include <cmath>
+#include <limits>
 #include <numbers>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <osg/MatrixTransform>
+#include <osg/Notify>
 #include <osg/PositionAttitudeTransform>
 
 #include "scene/emulatorstate.h"
@@ -244,5 +248,117 @@ TEST_P(SinglePrecisionPosition, EveryCoordinateIsRoundedToTheNearestFloat) {
 INSTANTIATE_TEST_SUITE_P(Table, SinglePrecisionPosition,
                          testing::Values(PositionCase{100000.3, 100000.296875}, PositionCase{0.1, 0.100000001490116119384765625},
                                          PositionCase{16777217.0, 16777216.0}, PositionCase{2.5, 2.5}));
+
+// Keeps the notice-level messages of the scene-graph library while it lives.
+class NoticeLog : public osg::NotifyHandler {
+ public:
+  void notify(osg::NotifySeverity severity, const char* message) override {
+    if (severity <= osg::NOTICE) lines.emplace_back(message);
+  }
+  int count(const std::string& text) const {
+    int n = 0;
+    for (const std::string& line : lines) n += line.find(text) != std::string::npos ? 1 : 0;
+    return n;
+  }
+  std::vector<std::string> lines;
+};
+
+class CapturedNotices {
+ public:
+  CapturedNotices() : previousHandler_(osg::getNotifyHandler()), previousLevel_(osg::getNotifyLevel()) {
+    osg::setNotifyLevel(osg::NOTICE);
+    osg::setNotifyHandler(log_.get());
+  }
+  ~CapturedNotices() {
+    osg::setNotifyHandler(previousHandler_.get());
+    osg::setNotifyLevel(previousLevel_);
+  }
+  const NoticeLog& log() const { return *log_; }
+
+ private:
+  osg::ref_ptr<osg::NotifyHandler> previousHandler_;
+  osg::NotifySeverity previousLevel_;
+  osg::ref_ptr<NoticeLog> log_ = new NoticeLog;
+};
+
+const char* const kHeld = "gives no finite placement";
+const char* const kFollowing = "gives a finite placement again";
+
+bool isFinite(const osg::Quat& q) {
+  return std::isfinite(q.x()) && std::isfinite(q.y()) && std::isfinite(q.z()) && std::isfinite(q.w());
+}
+
+struct BadStateCase {
+  const char* name;
+  double Emulator::*field;
+  double value;
+  bool overTerrain = true;
+  bool held = true;  // whether the state leaves the placement as it was
+};
+
+void PrintTo(const BadStateCase& c, std::ostream* os) { *os << c.name; }
+
+class BadEmulatorState : public FollowTerrain, public testing::WithParamInterface<BadStateCase> {};
+
+// An episode of bad states: the placement stays that of the last usable state, the
+// log says so once, and the next usable state is followed again.
+TEST_P(BadEmulatorState, KeepsTheLastFinitePlacementAndSaysSoOncePerEpisode) {
+  const BadStateCase& c = GetParam();
+  CapturedNotices notices;
+  useTerrain(makeTerrain({risingAlongY}).get());
+
+  set({.posX = 5, .posY = 5, .posZ = 2, .yaw = 0.7, .roll = 0.1, .pitch = -0.2});
+  followTerrain();
+  ASSERT_TRUE(isFinite(vehicle->getAttitude()));
+
+  const Emulator usable[] = {{.posX = -3, .posY = 4, .posZ = 1, .yaw = -0.4}, {.posX = 7, .posY = -8, .pitch = 0.3}};
+  for (int episode = 1; episode <= 2; ++episode) {
+    SCOPED_TRACE("episode " + std::to_string(episode));
+    const osg::Vec3d lastPosition = vehicle->getPosition();
+    const osg::Vec4d lastAttitude = vehicle->getAttitude().asVec4();
+    Emulator bad = usable[episode - 1];
+    if (!c.overTerrain) bad.posX = bad.posY = 500;
+    bad.*c.field = c.value;
+    set(bad);
+    for (int frame = 0; frame < 3; ++frame) followTerrain();
+    if (c.held) {
+      EXPECT_EQ(vehicle->getPosition(), lastPosition);
+      EXPECT_EQ(vehicle->getAttitude().asVec4(), lastAttitude);
+      EXPECT_EQ(terrainAttitude.asVec4(), lastAttitude);
+      EXPECT_EQ(notices.log().count(kHeld), episode);
+    } else {
+      EXPECT_TRUE(isFinite(vehicle->getAttitude()));
+      EXPECT_TRUE(std::isfinite(vehicle->getPosition().length()));
+      EXPECT_EQ(notices.log().count(kHeld), 0);
+    }
+
+    const Emulator& next = usable[episode - 1];
+    set(next);
+    followTerrain();
+    followTerrain();
+    EXPECT_EQ(vehicle->getPosition(), osg::Vec3d(next.posX, next.posY, next.posZ));
+    EXPECT_TRUE(sameAttitude(vehicle->getAttitude(),
+                             hamilton(aboutZ(next.yaw), hamilton(aboutY(next.roll), aboutX(tilt + next.pitch)))));
+    EXPECT_EQ(notices.log().count(kFollowing), c.held ? episode : 0);
+  }
+}
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadEmulatorState,
+    testing::Values(BadStateCase{"NaNX", &Emulator::posX, nan}, BadStateCase{"InfiniteY", &Emulator::posY, inf},
+                    BadStateCase{"MinusInfiniteZ", &Emulator::posZ, -inf},
+                    // Finite as a double, infinite once in single precision.
+                    BadStateCase{"BeyondSinglePrecisionX", &Emulator::posX, 1e308},
+                    BadStateCase{"BeyondSinglePrecisionZ", &Emulator::posZ, -4e38},
+                    BadStateCase{"NaNYaw", &Emulator::yaw, nan}, BadStateCase{"InfiniteRoll", &Emulator::roll, inf},
+                    BadStateCase{"MinusInfinitePitch", &Emulator::pitch, -inf},
+                    // Meaningless, but it still turns the vehicle to a finite attitude.
+                    BadStateCase{"HugePitch", &Emulator::pitch, 1e308, true, false},
+                    // Without terrain below, the angles are not used: the position follows.
+                    BadStateCase{"NaNYawWithoutTerrain", &Emulator::yaw, nan, false, false}),
+    [](const testing::TestParamInfo<BadStateCase>& info) { return info.param.name; });
 
 }  // namespace

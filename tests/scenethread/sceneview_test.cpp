@@ -1,15 +1,23 @@
-// The one view of the scene viewer, built without a window.
+// The one view of the scene viewer, built without a window, and the models it shows.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+
 #include <osg/Group>
+#include <osgDB/Registry>
 #include <osgGA/StateSetManipulator>
 #include <osgGA/TrackballManipulator>
 #include <osgViewer/CompositeViewer>
 #include <osgViewer/View>
 
+#include "config/sceneconfig.h"
 #include "scene/sceneview.h"
+#include "tests/scenethread/scenefixture.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 TEST(AddSceneView, WidensTheDefaultFrustumToTheViewportAndKeepsItsHeightAndClipDistances) {
   osg::ref_ptr<osgViewer::View> reference = new osgViewer::View;
@@ -59,6 +67,56 @@ TEST(AddSceneView, WidensTheDefaultFrustumToTheViewportAndKeepsItsHeightAndClipD
     }
     EXPECT_TRUE(stateSetManipulatorOnCamera);
   }
+}
+
+// A configuration saved as 16-bit text names its models with any characters, and the
+// loader finds them under those names.
+TEST(LoadModel, FindsModelsNamedInA16BitConfiguration) {
+  // Each name as 16-bit text for the file and as UTF-8 for the file system.
+  const std::u16string terrain16 = u"Gel\u00e4nde-\u65e5-\U0001F600.osgt";
+  const std::string terrain8 = "Gel\u00e4nde-\u65e5-\U0001F600.osgt";
+  const std::u16string vehicle16 = u"v\u00e9hicule.osgt";
+  const std::string vehicle8 = "v\u00e9hicule.osgt";
+  const std::u16string folder16 = u"mod\u00e8les \u5730\u5f62";
+  const std::string folder8 = "mod\u00e8les \u5730\u5f62";
+
+  const fs::path directory = scenetest::makeWorkDirectory("modelnames");
+  fs::create_directories(directory / folder8);
+  scenetest::writeTerrain(directory / folder8 / terrain8);
+  scenetest::writeVehicle(directory / folder8 / vehicle8);
+  const std::u16string document = u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<VAVID>\r\n  <terrainfile>" +
+                                  terrain16 + u"</terrainfile>\r\n  <vehiclefile>" + vehicle16 +
+                                  u"</vehiclefile>\r\n  <multicast_address>127.0.0.1</multicast_address>\r\n"
+                                  u"  <modelpath><path>" +
+                                  folder16 + u"</path></modelpath>\r\n</VAVID>\r\n";
+
+  const osgDB::FilePathList libraryPaths = osgDB::Registry::instance()->getDataFilePathList();
+  for (const bool bigEndian : {false, true}) {
+    SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (const char16_t unit : document) {
+      const char high = static_cast<char>(unit >> 8);
+      const char low = static_cast<char>(unit & 0xFF);
+      bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+    }
+    std::ofstream(directory / "Lumorraconfig.xml", std::ios::binary) << bytes;
+
+    scenetest::WorkingDirectory inside(directory);
+    SceneConfig = SceneConfigRecord{};
+    dataFilePaths = libraryPaths;
+    ASSERT_TRUE(readSceneConfig());
+    EXPECT_EQ(SceneConfig.terrainFile, terrain8);
+    EXPECT_EQ(SceneConfig.vehicleFile, vehicle8);
+    EXPECT_EQ(dataFilePaths.back(), folder8);
+
+    osgDB::Registry::instance()->setDataFilePathList(dataFilePaths);
+    const osg::ref_ptr<osg::Node> terrain = loadModel(SceneConfig.terrainFile);
+    const osg::ref_ptr<osg::Node> vehicle = loadModel(SceneConfig.vehicleFile);
+    osgDB::Registry::instance()->setDataFilePathList(libraryPaths);
+    EXPECT_TRUE(terrain.valid());
+    EXPECT_TRUE(vehicle.valid());
+  }
+  fs::remove_all(directory);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "config/middlewareconfig.h"
+#include "joinsettings.h"
 #include "motion.h"
 #include "platform/tena/middleware.h"
 #include "platform/tena/quillemulator.h"
@@ -33,7 +34,8 @@ void usage() {
   std::cout <<
       "usage: quill-emulator [options]\n"
       "  --endpoint iiop://host:port  --execution NAME  --session NAME   where to publish\n"
-      "  --config FILE          take endpoint, execution and session from a config.txt\n"
+      "  --config FILE          take endpoint, execution and session from a config.txt; the\n"
+      "                         options above win, the session is quill-emulator if neither names one\n"
       "  --objects N            number of objects (1)      --name NAME  object name (Quill)\n"
       "  --rate HZ              updates per second (30)    --seconds S  stop after S seconds\n"
       "  --path circle|line|csv (circle)\n"
@@ -103,15 +105,18 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (!configFile.empty()) {
+  {
     MiddlewareConfig config;
-    config.setFileName(configFile);
-    config.readFile();
-    if (endpoint.empty()) endpoint = config.getORBdefaultInitRef();
-    if (execution.empty()) execution = config.getExecutionName();
-    if (session.empty()) session = "quill-emulator";
+    if (!configFile.empty()) {
+      config.setFileName(configFile);
+      config.readFile();
+    }
+    const JoinSettings settings =
+        completeJoinSettings({endpoint, execution, session}, configFile.empty() ? nullptr : &config);
+    endpoint = settings.endpoint;
+    execution = settings.execution;
+    session = settings.session;
   }
-  if (session.empty()) session = "quill-emulator";
   if (objects < 1 || rate <= 0.0 || circle.periodSeconds == 0.0 || (path != "circle" && path != "line" && path != "csv") ||
       (path == "csv" && csvFile.empty())) {
     std::cerr << "quill-emulator: bad options" << std::endl;
