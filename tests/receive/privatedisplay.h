@@ -1,0 +1,34 @@
+#pragma once
+// A virtual X display of the test's own (Xvfb), so that screenshots show only the
+// test's windows and never those of other tests running at the same time.
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace receivetest {
+
+class PrivateDisplay {
+ public:
+  // Starts Xvfb on a free display number and points DISPLAY at it for this process and
+  // the children it starts; ok() says whether that worked.
+  PrivateDisplay();
+  // Ends the Xvfb (by its pid) and puts DISPLAY back.
+  ~PrivateDisplay();
+  PrivateDisplay(const PrivateDisplay&) = delete;
+  PrivateDisplay& operator=(const PrivateDisplay&) = delete;
+
+  bool ok() const { return !name_.empty(); }
+  const std::string& name() const { return name_; }
+  // Why it could not start.
+  const std::string& problem() const { return problem_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+  std::string problem_;
+  std::string previousDisplay_;
+  bool hadDisplay_ = false;
+};
+
+}  // namespace receivetest
