@@ -41,14 +41,13 @@ Bytes readFile(const fs::path& path) {
 
 }  // namespace
 
-Bytes streamedFrame(int number) {
-  constexpr int kWidth = 512, kHeight = 256;
-  auto pixels = streamtest::quadrantReadBack(kWidth, kHeight);
+Bytes streamedFrame(int number, int width, int height) {
+  auto pixels = streamtest::quadrantReadBack(width, height);
   const auto shade = static_cast<std::uint8_t>(40 + (number * 37) % 200);
-  for (int row = 112; row < 144; ++row) {
-    std::fill_n(pixels.begin() + static_cast<long>(row) * kWidth * 3, kWidth * 3, shade);
+  for (int row = height * 7 / 16; row < height * 9 / 16; ++row) {
+    std::fill_n(pixels.begin() + static_cast<long>(row) * width * 3, width * 3, shade);
   }
-  return stream::encodeJpeg({pixels.data(), kWidth, kHeight, kWidth * 3}, 35).bytes;
+  return stream::encodeJpeg({pixels.data(), width, height, static_cast<std::size_t>(width) * 3}, 35).bytes;
 }
 
 receive::DecodedFrame renderedColours(const Bytes& jpeg) {

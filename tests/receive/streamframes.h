@@ -15,7 +15,7 @@ using Bytes = std::vector<unsigned char>;
 
 // A JPEG file as the scene streams it (red and blue exchanged) of the four-quadrant
 // picture with a grey band whose shade follows the number, so that frames differ.
-Bytes streamedFrame(int number);
+Bytes streamedFrame(int number, int width = 512, int height = 256);
 
 // What a viewer must show for a streamed frame: its picture with the rendered colours.
 receive::DecodedFrame renderedColours(const Bytes& jpeg);

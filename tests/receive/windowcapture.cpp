@@ -94,6 +94,20 @@ std::optional<receive::DecodedFrame> captureWindow(unsigned long window) {
   return shot;
 }
 
+void closeWindow(unsigned long window) {
+  Connection x;
+  if (x.display == nullptr) return;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(x.display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(x.display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(x.display, window, False, NoEventMask, &event);
+  XSync(x.display, False);
+}
+
 int largestBlockDifference(const receive::DecodedFrame& shown, const receive::DecodedFrame& reference) {
   if (shown.width < reference.width || shown.height < reference.height) return 255;
   constexpr int kBlock = 16;

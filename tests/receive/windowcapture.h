@@ -18,6 +18,9 @@ unsigned long findWindow(const std::string& namePrefix);
 // top first, red, green, blue. Nothing when the window is gone or not viewable.
 std::optional<receive::DecodedFrame> captureWindow(unsigned long window);
 
+// Asks the window to close, as a window manager's close button does.
+void closeWindow(unsigned long window);
+
 // The largest difference between the two pictures' means over blocks of 16 by 16
 // pixels, any channel, within the area both cover from their top left corner; a
 // JPEG-coded picture stays within a few levels of its original on smooth areas and
