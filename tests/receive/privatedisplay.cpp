@@ -1,5 +1,6 @@
 #include "privatedisplay.h"
 
+#include <X11/Xlib.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -15,7 +16,7 @@ extern char** environ;
 
 namespace receivetest {
 
-PrivateDisplay::PrivateDisplay() {
+PrivateDisplay::PrivateDisplay(Ending ending) : ending_(ending) {
   if (const char* display = std::getenv("DISPLAY")) {
     hadDisplay_ = true;
     previousDisplay_ = display;
@@ -28,6 +29,8 @@ PrivateDisplay::PrivateDisplay() {
   // Xvfb picks a free display number itself and writes it to this descriptor.
   const std::string fd = std::to_string(pipeEnds[1]);
   std::vector<std::string> words = {"Xvfb", "-displayfd", fd, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"};
+  // Ends the server when its last client has gone.
+  if (ending_ == Ending::WithThisProcess) words.push_back("-terminate");
   std::vector<char*> argv;
   for (auto& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
@@ -62,9 +65,20 @@ PrivateDisplay::PrivateDisplay() {
   }
   name_ = ":" + number;
   ::setenv("DISPLAY", name_.c_str(), 1);
+  if (ending_ == Ending::WithThisProcess) {
+    // A connection held until the process exits, so that the server ends then even if
+    // no window was ever opened; never closed on purpose.
+    if (XOpenDisplay(name_.c_str()) == nullptr) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+      name_.clear();
+      problem_ = "cannot connect to the new Xvfb";
+    }
+  }
 }
 
 PrivateDisplay::~PrivateDisplay() {
+  if (ending_ == Ending::WithThisProcess) return;
   if (pid_ > 0) {
     ::kill(pid_, SIGTERM);
     int status = 0;

@@ -10,10 +10,17 @@ namespace receivetest {
 
 class PrivateDisplay {
  public:
+  enum class Ending {
+    WithThisObject,
+    // For windows that live in static objects until the very end of the process (the
+    // scene's view): the display ends when the process's last connection to it closes,
+    // at the process's exit at the latest.
+    WithThisProcess,
+  };
   // Starts Xvfb on a free display number and points DISPLAY at it for this process and
   // the children it starts; ok() says whether that worked.
-  PrivateDisplay();
-  // Ends the Xvfb (by its pid) and puts DISPLAY back.
+  explicit PrivateDisplay(Ending ending = Ending::WithThisObject);
+  // With Ending::WithThisObject, ends the Xvfb (by its pid) and puts DISPLAY back.
   ~PrivateDisplay();
   PrivateDisplay(const PrivateDisplay&) = delete;
   PrivateDisplay& operator=(const PrivateDisplay&) = delete;
@@ -24,6 +31,7 @@ class PrivateDisplay {
   const std::string& problem() const { return problem_; }
 
  private:
+  Ending ending_;
   pid_t pid_ = -1;
   std::string name_;
   std::string problem_;
