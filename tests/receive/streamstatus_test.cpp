@@ -2,7 +2,6 @@
 // thread and the window's thread, without any window.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -60,31 +59,27 @@ bool give(receive::ViewerFeed& feed, const receive::DecodedFrame& picture, unsig
   return feed.takeFrame({bytes, picture, ArrivalClock::now(), number}, error);
 }
 
-TEST(ViewerFeed, WindowGetsTheNewestFrameAndOneWakeUpPerVisit) {
+TEST(ViewerFeed, WindowGetsTheNewestFrameOnlyOnce) {
   receive::ViewerFeed feed;
-  int wakeUps = 0;
-  feed.setWakeUp([&] { ++wakeUps; });
+  EXPECT_FALSE(feed.takeNewest().has_value());
 
-  // Three frames before the window gets round to it: one wake-up, and only the newest
-  // is shown; the older ones are skipped, not queued.
+  // Three frames before the window looks: only the newest is shown; the older ones are
+  // skipped, not queued.
   for (int width : {1, 2, 3}) ASSERT_TRUE(give(feed, pictureOfWidth(width), static_cast<unsigned long>(width)));
-  EXPECT_EQ(wakeUps, 1);
   auto shown = feed.takeNewest();
   ASSERT_TRUE(shown.has_value());
   EXPECT_EQ(shown->width, 3);
   EXPECT_FALSE(feed.takeNewest().has_value());
 
   ASSERT_TRUE(give(feed, pictureOfWidth(4), 4));
-  EXPECT_EQ(wakeUps, 2);
   feed.noteMalformed(7, ArrivalClock::now());
+  EXPECT_EQ(feed.takeNewest()->width, 4);
   EXPECT_NE(feed.statusText(ArrivalClock::now()).find("frames 4 "), std::string::npos);
   EXPECT_NE(feed.statusText(ArrivalClock::now()).find("bytes 407  malformed 1"), std::string::npos);
 }
 
 TEST(ViewerFeed, FramesFromAnotherThreadAllCountAndTheLastIsShown) {
   receive::ViewerFeed feed;
-  std::atomic<int> wakeUps{0};
-  feed.setWakeUp([&] { ++wakeUps; });
   constexpr int kFrames = 300;
   std::thread receiving([&] {
     for (int i = 1; i <= kFrames; ++i) give(feed, pictureOfWidth(i), static_cast<unsigned long>(i));
@@ -99,7 +94,6 @@ TEST(ViewerFeed, FramesFromAnotherThreadAllCountAndTheLastIsShown) {
   }
   receiving.join();
   EXPECT_EQ(lastShown, kFrames);
-  EXPECT_GE(wakeUps.load(), 1);
   EXPECT_NE(feed.statusText(ArrivalClock::now()).find("frames 300 "), std::string::npos);
 }
 

@@ -1,7 +1,7 @@
 #include "lumorra-receive/liveview.h"
 
 #include <QApplication>
-#include <QMetaObject>
+#include <QTimer>
 #include <string>
 #include <thread>
 
@@ -16,12 +16,19 @@ int runWithLiveView(FrameReceiver& receiver, ViewerFeed& feed, const ReceiveOpti
   window.show();
 
   int status = 0;
+  std::atomic<bool> ended{false};
   std::thread receiving([&] {
     status = runReceiver(receiver, options, out, log, stopRequested);
-    // A limit or Ctrl-C ended the receiving: the window goes too.
-    QMetaObject::invokeMethod(qApp, [] { QApplication::quit(); }, Qt::QueuedConnection);
+    ended = true;
   });
-  // Returns when the window is closed or the receiving thread has ended.
+  // A limit or Ctrl-C ends the receiving; the window goes then too. The receiving thread
+  // only sets a flag: it never calls into the window's toolkit.
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (ended) QApplication::quit();
+  });
+  watch.start(50);
+  // Returns when the window is closed or the receiving has ended.
   QApplication::exec();
   stopRequested = true;
   receiving.join();

@@ -1,7 +1,6 @@
 #include "lumorra-receive/liveviewwindow.h"
 
 #include <QFontMetrics>
-#include <QMetaObject>
 #include <QPainter>
 #include <algorithm>
 
@@ -13,6 +12,9 @@ constexpr int kUsualWidth = 512;
 constexpr int kUsualHeight = 256;
 // Narrower frames still leave room for most of the status line.
 constexpr int kNarrowestWindow = 320;
+// Looks for a new frame at about the rate of a screen's refresh: a frame waits at most
+// that long, and the receiving thread never has to reach into this one.
+constexpr int kFrameLookMs = 15;
 // Often enough for the age of the newest frame to read as a running clock.
 constexpr int kStatusRefreshMs = 250;
 
@@ -22,15 +24,13 @@ int statusLineHeight(const QWidget& widget) { return QFontMetrics(widget.font())
 
 LiveViewWindow::LiveViewWindow(ViewerFeed& feed, const QString& title) : feed_(feed) {
   setWindowTitle(title);
-  // The receiving thread only asks; this thread takes the frame when it gets to it.
-  feed_.setWakeUp([this] { QMetaObject::invokeMethod(this, [this] { showNewest(); }, Qt::QueuedConnection); });
+  connect(&frameTimer_, &QTimer::timeout, this, [this] { showNewest(); });
+  frameTimer_.start(kFrameLookMs);
   connect(&statusTimer_, &QTimer::timeout, this, [this] { refreshStatus(); });
   statusTimer_.start(kStatusRefreshMs);
   refreshStatus();
   fitToPicture();
 }
-
-LiveViewWindow::~LiveViewWindow() { feed_.setWakeUp({}); }
 
 void LiveViewWindow::showNewest() {
   std::optional<DecodedFrame> frame = feed_.takeNewest();

@@ -15,7 +15,6 @@ class LiveViewWindow : public QWidget {
  public:
   // The feed must outlive the window.
   LiveViewWindow(ViewerFeed& feed, const QString& title);
-  ~LiveViewWindow() override;
 
   // The status line as the window shows it.
   QString statusText() const { return status_; }
@@ -31,6 +30,7 @@ class LiveViewWindow : public QWidget {
   ViewerFeed& feed_;
   QImage picture_;
   QString status_;
+  QTimer frameTimer_;
   QTimer statusTimer_;
 };
 

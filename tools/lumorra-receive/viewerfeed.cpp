@@ -6,23 +6,10 @@ namespace receive {
 
 ViewerFeed::ViewerFeed(ArrivalClock::time_point start) : status_(start) {}
 
-void ViewerFeed::setWakeUp(std::function<void()> wakeUp) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  wakeUp_ = std::move(wakeUp);
-}
-
 bool ViewerFeed::takeFrame(const ReceivedFrame& frame, std::string& /*error*/) {
-  std::function<void()> wakeUp;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    status_.addFrame(frame.bytes.size(), frame.arrival);
-    newest_ = frame.picture;
-    if (!wakeUpPending_ && wakeUp_) {
-      wakeUpPending_ = true;
-      wakeUp = wakeUp_;
-    }
-  }
-  if (wakeUp) wakeUp();
+  std::lock_guard<std::mutex> lock(mutex_);
+  status_.addFrame(frame.bytes.size(), frame.arrival);
+  newest_ = frame.picture;
   return true;
 }
 
@@ -33,7 +20,6 @@ void ViewerFeed::noteMalformed(std::size_t size, ArrivalClock::time_point /*arri
 
 std::optional<DecodedFrame> ViewerFeed::takeNewest() {
   std::lock_guard<std::mutex> lock(mutex_);
-  wakeUpPending_ = false;
   return std::exchange(newest_, std::nullopt);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
-// Hands frames from the receiving thread to the live window's thread. The window shows
-// the newest frame; one it had no time for is skipped, never queued up behind.
+// Hands frames from the receiving thread to the live window's thread, which looks for a
+// new one many times a second. The window shows the newest frame; one it had no time
+// for is skipped, never queued up behind.
 
-#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -16,10 +16,6 @@ class ViewerFeed : public FrameSink {
  public:
   explicit ViewerFeed(ArrivalClock::time_point start = ArrivalClock::now());
 
-  // Called on the receiving thread when a frame is waiting and no earlier call is still
-  // unanswered by takeNewest; it arranges for the window's thread to call takeNewest.
-  void setWakeUp(std::function<void()> wakeUp);
-
   bool takeFrame(const ReceivedFrame& frame, std::string& error) override;
   void noteMalformed(std::size_t size, ArrivalClock::time_point arrival) override;
 
@@ -29,8 +25,6 @@ class ViewerFeed : public FrameSink {
 
  private:
   mutable std::mutex mutex_;
-  std::function<void()> wakeUp_;
-  bool wakeUpPending_ = false;
   std::optional<DecodedFrame> newest_;
   StreamStatus status_;
 };
