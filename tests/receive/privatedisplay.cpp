@@ -30,7 +30,7 @@ PrivateDisplay::PrivateDisplay(Ending ending) : ending_(ending) {
   const std::string fd = std::to_string(pipeEnds[1]);
   std::vector<std::string> words = {"Xvfb", "-displayfd", fd, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"};
   // Ends the server when its last client has gone.
-  if (ending_ == Ending::WithThisProcess) words.push_back("-terminate");
+  words.push_back("-terminate");
   std::vector<char*> argv;
   for (auto& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
@@ -65,20 +65,21 @@ PrivateDisplay::PrivateDisplay(Ending ending) : ending_(ending) {
   }
   name_ = ":" + number;
   ::setenv("DISPLAY", name_.c_str(), 1);
-  if (ending_ == Ending::WithThisProcess) {
-    // A connection held until the process exits, so that the server ends then even if
-    // no window was ever opened; never closed on purpose.
-    if (XOpenDisplay(name_.c_str()) == nullptr) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-      name_.clear();
-      problem_ = "cannot connect to the new Xvfb";
-    }
+  // The server lives while this connection does: until the destructor, or with
+  // Ending::WithThisProcess (never closed on purpose) until the process exits.
+  connection_ = XOpenDisplay(name_.c_str());
+  if (connection_ == nullptr) {
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+    name_.clear();
+    problem_ = "cannot connect to the new Xvfb";
   }
 }
 
 PrivateDisplay::~PrivateDisplay() {
   if (ending_ == Ending::WithThisProcess) return;
+  if (connection_ != nullptr) XCloseDisplay(static_cast<Display*>(connection_));
   if (pid_ > 0) {
     ::kill(pid_, SIGTERM);
     int status = 0;

@@ -18,7 +18,9 @@ class PrivateDisplay {
     WithThisProcess,
   };
   // Starts Xvfb on a free display number and points DISPLAY at it for this process and
-  // the children it starts; ok() says whether that worked.
+  // the children it starts; ok() says whether that worked. The server ends by itself
+  // once this process is gone (and with it the windows of children still on it), also
+  // when the test dies before it could end it.
   explicit PrivateDisplay(Ending ending = Ending::WithThisObject);
   // With Ending::WithThisObject, ends the Xvfb (by its pid) and puts DISPLAY back.
   ~PrivateDisplay();
@@ -33,6 +35,7 @@ class PrivateDisplay {
  private:
   Ending ending_;
   pid_t pid_ = -1;
+  void* connection_ = nullptr;  // held so that the server lives as long as this process needs it
   std::string name_;
   std::string problem_;
   std::string previousDisplay_;

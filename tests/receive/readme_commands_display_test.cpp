@@ -183,8 +183,10 @@ TEST(ReadmeCommands, ShowAndRecordTheStreamOfAScene) {
         fs::copy_file(recording, cwd / "recording.mkv");
       }
       ::setenv("PATH", path.c_str(), 1);
-      testing_support::ChildProcess child({"/bin/sh", "-c", "exec " + command}, cwd, cwd / "out.txt",
-                                          cwd / "err.txt");
+      // Bounded in time also if this test dies before it ends the command; timeout hands
+      // the test's Ctrl-C on to it.
+      testing_support::ChildProcess child({"/usr/bin/timeout", "300", "/bin/sh", "-c", "exec " + command}, cwd,
+                                          cwd / "out.txt", cwd / "err.txt");
       auto output = [&] {
         return testing_support::readWholeFile(cwd / "out.txt") + testing_support::readWholeFile(cwd / "err.txt");
       };
@@ -225,7 +227,8 @@ TEST(ReadmeCommands, ShowAndRecordTheStreamOfAScene) {
         if (receiver) {
           EXPECT_EQ(status, std::optional<int>(0)) << output();
         } else if (!status) {
-          child.sendSignal(SIGKILL);
+          child.sendSignal(SIGTERM);
+          child.waitForExit(10s);
         }
       } else {
         EXPECT_EQ(child.waitForExit(120s), std::optional<int>(0)) << "the player did not end at the end\n" << output();

@@ -161,7 +161,9 @@ class RecordingRun : public Recording, public ::testing::WithParamInterface<EndC
 TEST_P(RecordingRun, KeepsGoodFramesWithTheirPausesAndOpensAfterwards) {
   const EndCase& c = GetParam();
   const fs::path file = directory / "run.mkv";
-  std::vector<std::string> argv = {LUMORRA_RECEIVE_PATH, "-a", "127.0.0.1", "-p", "0", "--record", file.string()};
+  // Bounded in time also if this test dies before it ends the receiver; a later -t wins.
+  std::vector<std::string> argv = {LUMORRA_RECEIVE_PATH, "-a", "127.0.0.1", "-p", "0", "--record", file.string(),
+                                    "-t", "120"};
   argv.insert(argv.end(), c.options.begin(), c.options.end());
   testing_support::ChildProcess receiver(argv, directory, directory / "out.txt", directory / "err.txt");
   ASSERT_TRUE(testing_support::waitForText(directory / "out.txt", "listening on 127.0.0.1:", 20s))
