@@ -14,6 +14,8 @@ if(LUMORRA_BENCH)
 endif()
 pkg_check_modules(ACE REQUIRED IMPORTED_TARGET ACE)
 pkg_check_modules(TURBOJPEG REQUIRED IMPORTED_TARGET libturbojpeg)
+# FFmpeg's container library, for recordings of the frame stream.
+pkg_check_modules(LIBAVFORMAT REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil)
 
 # One imported target for the scene-graph library, so targets just link OSG::OSG.
 add_library(OSG::OSG INTERFACE IMPORTED)

@@ -6,7 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <csignal>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -118,9 +118,11 @@ TEST(ReceiveOptions, ReadsEveryOptionAndRefusesNonsense) {
   ASSERT_EQ(parse({}, options, errors), receive::ParseOutcome::Run);
   EXPECT_EQ(options.address, "0.0.0.0");
   EXPECT_EQ(options.port, 2000);
+  EXPECT_FALSE(options.show);
+  EXPECT_TRUE(options.recordFile.empty());
 
   ASSERT_EQ(parse({"-a", "239.1.2.3", "--port", "2100", "-i", "127.0.0.1", "-o", "out", "--format", "png", "-s",
-                   "-n", "10", "--seconds", "2.5"},
+                   "-n", "10", "--seconds", "2.5", "--record", "run.mkv", "-w"},
                   options, errors),
             receive::ParseOutcome::Run)
       << errors;
@@ -132,6 +134,8 @@ TEST(ReceiveOptions, ReadsEveryOptionAndRefusesNonsense) {
   EXPECT_TRUE(options.exchangeRedAndBlue);
   EXPECT_EQ(options.maxFrames, 10u);
   EXPECT_DOUBLE_EQ(options.maxSeconds, 2.5);
+  EXPECT_EQ(options.recordFile, "run.mkv");
+  EXPECT_TRUE(options.show);
 
   receive::ReceiveOptions fresh;
   EXPECT_EQ(parse({"--help"}, fresh, errors), receive::ParseOutcome::Help);
@@ -139,7 +143,7 @@ TEST(ReceiveOptions, ReadsEveryOptionAndRefusesNonsense) {
   const std::vector<std::vector<std::string>> wrong = {
       {"--port", "70000"}, {"--port", "-1"},      {"--port"},          {"-a", "example.org"},
       {"-i", "eth0"},      {"--frames", "0"},     {"--seconds", "-3"}, {"--format", "gif"},
-      {"--swap-rb"},       {"--bogus"}};
+      {"--swap-rb"},       {"--bogus"},          {"--record"},        {"-r", ""}};
   for (const auto& words : wrong) {
     receive::ReceiveOptions o;
     EXPECT_EQ(parse(words, o, errors), receive::ParseOutcome::Error) << words[0];
@@ -185,7 +189,7 @@ class ReceiverLoop : public ::testing::Test {
 
   std::filesystem::path directory;
   int sender = -1;
-  volatile std::sig_atomic_t interrupted = 0;
+  std::atomic<bool> interrupted{false};
 };
 
 TEST_F(ReceiverLoop, CountsMalformedDatagramsAndWritesGoodFramesAsReceived) {
@@ -260,7 +264,7 @@ TEST_F(ReceiverLoop, StopsAtTheTimeLimitOrWhenInterrupted) {
   EXPECT_EQ(receive::runReceiver(receiver, options, out, log, interrupted), 0);
   EXPECT_NE(out.str().find("summary: 0 frames, 0 bytes, 0 malformed"), std::string::npos) << out.str();
 
-  interrupted = 1;
+  interrupted = true;
   std::ostringstream afterInterrupt;
   EXPECT_EQ(receive::runReceiver(receiver, loopbackOptions(), afterInterrupt, log, interrupted), 0);
   EXPECT_NE(afterInterrupt.str().find("summary:"), std::string::npos);

@@ -4,7 +4,10 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <system_error>
+#include <utility>
 
 #include <png.h>
 
@@ -89,6 +92,30 @@ bool writePng(const std::string& path, const DecodedFrame& frame, std::string& e
     return false;
   }
   return closeFile(file, path, error);
+}
+
+FrameFileWriter::FrameFileWriter(std::string directory, FrameFormat format, bool exchangeRedAndBlue)
+    : directory_(std::move(directory)), format_(format), exchangeRedAndBlue_(exchangeRedAndBlue) {}
+
+bool FrameFileWriter::prepare(std::string& error) {
+  std::error_code failure;
+  std::filesystem::create_directories(directory_, failure);
+  if (failure) {
+    error = "cannot create directory " + directory_ + ": " + failure.message();
+    return false;
+  }
+  return true;
+}
+
+bool FrameFileWriter::takeFrame(const ReceivedFrame& frame, std::string& error) {
+  if (format_ == FrameFormat::Jpeg) {
+    return writeBytes(frameFileName(directory_, frame.number, "jpg"), frame.bytes.data(), frame.bytes.size(), error);
+  }
+  const std::string path = frameFileName(directory_, frame.number, "png");
+  if (!exchangeRedAndBlue_) return writePng(path, frame.picture, error);
+  DecodedFrame rendered = frame.picture;
+  exchangeRedAndBlue(rendered);
+  return writePng(path, rendered, error);
 }
 
 }  // namespace receive

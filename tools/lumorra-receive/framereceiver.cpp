@@ -10,12 +10,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 #include <utility>
 
+#include "lumorra-receive/decimaltext.h"
 #include "lumorra-receive/framecheck.h"
-#include "lumorra-receive/framefiles.h"
 
 namespace receive {
 namespace {
@@ -40,14 +38,12 @@ FrameReceiver::~FrameReceiver() {
   if (socket_ >= 0) ::close(socket_);
 }
 
+void FrameReceiver::addSink(FrameSink& sink) { sinks_.push_back(&sink); }
+
 bool FrameReceiver::open(std::string& error) {
   if (!options_.outputDirectory.empty()) {
-    std::error_code failure;
-    std::filesystem::create_directories(options_.outputDirectory, failure);
-    if (failure) {
-      error = "cannot create directory " + options_.outputDirectory + ": " + failure.message();
-      return false;
-    }
+    files_ = std::make_unique<FrameFileWriter>(options_.outputDirectory, options_.format, options_.exchangeRedAndBlue);
+    if (!files_->prepare(error)) return false;
   }
   in_addr address{};
   if (inet_pton(AF_INET, options_.address.c_str(), &address) != 1) {
@@ -90,6 +86,16 @@ bool FrameReceiver::open(std::string& error) {
       return false;
     }
   }
+  // Last, so that a receiver that cannot listen leaves no empty recording behind.
+  if (!options_.recordFile.empty()) {
+    recorder_ = std::make_unique<StreamRecorder>(options_.recordFile);
+    if (!recorder_->open(error)) {
+      recorder_.reset();
+      return false;
+    }
+  }
+  if (recorder_) sinks_.insert(sinks_.begin(), recorder_.get());
+  if (files_) sinks_.insert(sinks_.begin(), files_.get());
   return true;
 }
 
@@ -117,46 +123,58 @@ FrameReceiver::Outcome FrameReceiver::receiveOne(int timeoutMs, std::ostream& lo
     log << "lumorra-receive: " << systemError("recvfrom") << '\n';
     return Outcome::SocketFailed;
   }
+  const auto arrival = ArrivalClock::now();
   const auto length = static_cast<std::size_t>(size);
   statistics_.bytes += length;
   if (length > buffer_.size()) {
     ++statistics_.malformed;
+    for (FrameSink* sink : sinks_) sink->noteMalformed(length, arrival);
     log << "lumorra-receive: malformed datagram of " << length << " bytes from " << describeSender(from)
         << ": larger than the receive buffer\n";
     return Outcome::Malformed;
   }
-  return handleDatagram(buffer_.data(), length, describeSender(from), log);
+  return handleDatagram(buffer_.data(), length, arrival, describeSender(from), log);
 }
 
 FrameReceiver::Outcome FrameReceiver::handleDatagram(const unsigned char* data, std::size_t size,
-                                                     const std::string& sender, std::ostream& log) {
-  DecodedFrame frame;
+                                                     ArrivalClock::time_point arrival, const std::string& sender,
+                                                     std::ostream& log) {
+  DecodedFrame picture;
   std::string problem;
-  if (!decodeFrame(data, size, frame, problem)) {
+  if (!decodeFrame(data, size, picture, problem)) {
     ++statistics_.malformed;
+    for (FrameSink* sink : sinks_) sink->noteMalformed(size, arrival);
     log << "lumorra-receive: malformed datagram of " << size << " bytes from " << sender << ": " << problem << '\n';
     return Outcome::Malformed;
   }
   ++statistics_.frames;
-  if (options_.outputDirectory.empty()) return Outcome::Frame;
-
-  std::string error;
-  bool written = false;
-  if (options_.format == FrameFormat::Png) {
-    if (options_.exchangeRedAndBlue) exchangeRedAndBlue(frame);
-    written = writePng(frameFileName(options_.outputDirectory, statistics_.frames, "png"), frame, error);
-  } else {
-    written = writeBytes(frameFileName(options_.outputDirectory, statistics_.frames, "jpg"), data, size, error);
-  }
-  if (!written) {
-    log << "lumorra-receive: " << error << '\n';
-    return Outcome::WriteFailed;
+  const ReceivedFrame frame{{data, size}, picture, arrival, statistics_.frames};
+  for (FrameSink* sink : sinks_) {
+    std::string error;
+    if (!sink->takeFrame(frame, error)) {
+      log << "lumorra-receive: " << error << '\n';
+      return Outcome::WriteFailed;
+    }
   }
   return Outcome::Frame;
 }
 
+bool FrameReceiver::finish(std::ostream& log) {
+  if (finished_) return true;
+  finished_ = true;
+  bool ok = true;
+  for (FrameSink* sink : sinks_) {
+    std::string error;
+    if (!sink->finish(error)) {
+      log << "lumorra-receive: " << error << '\n';
+      ok = false;
+    }
+  }
+  return ok;
+}
+
 int runReceiver(FrameReceiver& receiver, const ReceiveOptions& options, std::ostream& out, std::ostream& log,
-                const volatile std::sig_atomic_t& interrupted) {
+                const std::atomic<bool>& stopRequested) {
   using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
   const auto deadline = options.maxSeconds > 0.0
@@ -168,18 +186,16 @@ int runReceiver(FrameReceiver& receiver, const ReceiveOptions& options, std::ost
   unsigned long framesAtLastStatus = 0;
   int status = 0;
 
-  while (interrupted == 0) {
+  while (!stopRequested.load()) {
     const ReceiveStatistics& counts = receiver.statistics();
     if (options.maxFrames != 0 && counts.frames >= options.maxFrames) break;
     auto now = Clock::now();
     if (now >= deadline) break;
     if (now >= nextStatus) {
       const double interval = std::chrono::duration<double>(now - lastStatus).count();
-      char line[160];
-      std::snprintf(line, sizeof line, "frames %lu  bytes %llu  fps %.1f  malformed %lu", counts.frames,
-                    counts.bytes, static_cast<double>(counts.frames - framesAtLastStatus) / interval,
-                    counts.malformed);
-      out << line << std::endl;
+      out << "frames " << counts.frames << "  bytes " << counts.bytes << "  fps "
+          << decimalText(static_cast<double>(counts.frames - framesAtLastStatus) / interval, 1) << "  malformed "
+          << counts.malformed << std::endl;
       framesAtLastStatus = counts.frames;
       lastStatus = now;
       nextStatus = std::max(nextStatus + std::chrono::seconds(1), now);
@@ -193,13 +209,20 @@ int runReceiver(FrameReceiver& receiver, const ReceiveOptions& options, std::ost
     }
   }
 
+  if (!receiver.finish(log)) status = 1;
   const ReceiveStatistics& counts = receiver.statistics();
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  char line[200];
-  std::snprintf(line, sizeof line, "summary: %lu frames, %llu bytes, %lu malformed in %.1f s (%.1f frames per second)",
-                counts.frames, counts.bytes, counts.malformed, seconds,
-                seconds > 0.0 ? static_cast<double>(counts.frames) / seconds : 0.0);
-  out << line << std::endl;
+  out << "summary: " << counts.frames << " frames, " << counts.bytes << " bytes, " << counts.malformed
+      << " malformed in " << decimalText(seconds, 1) << " s ("
+      << decimalText(seconds > 0.0 ? static_cast<double>(counts.frames) / seconds : 0.0, 1)
+      << " frames per second)" << std::endl;
+  if (const StreamRecorder* recorder = receiver.recorder()) {
+    if (recorder->framesRecorded() > 0) {
+      out << "recording: " << recorder->framesRecorded() << " frames in " << recorder->path() << std::endl;
+    } else {
+      out << "recording: no frame arrived, so " << recorder->path() << " was not kept" << std::endl;
+    }
+  }
   return status;
 }
 

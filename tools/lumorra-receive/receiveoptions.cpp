@@ -39,8 +39,9 @@ void printReceiveUsage(std::ostream& out) {
   out << "Usage: lumorra-receive [options]\n"
          "Receives Lumorra's frame stream: one JPEG file per UDP datagram. Every datagram is\n"
          "checked (one complete JPEG from SOI to EOI) and decoded; one status line per second\n"
-         "shows frames, bytes, frames per second and malformed datagrams. Ends after the\n"
-         "given number of frames or seconds, or on Ctrl-C, with a summary.\n"
+         "shows frames, bytes, frames per second and malformed datagrams. Good frames can be\n"
+         "shown in a window, recorded and written to files, all at once. Ends after the given\n"
+         "number of frames or seconds, on Ctrl-C or when the window is closed, with a summary.\n"
          "\n"
          "Options:\n"
          "  -a, --address ADDR     multicast group to join, or local IPv4 address to listen on\n"
@@ -52,12 +53,18 @@ void printReceiveUsage(std::ostream& out) {
          "  -f, --format FMT       jpeg (the datagram as received, default) or png (decoded)\n"
          "  -s, --swap-rb          exchange red and blue back to the rendered colours\n"
          "                         (needs --format png; the stream carries them exchanged)\n"
+         "  -r, --record FILE      record the stream into FILE (Matroska, e.g. run.mkv): every\n"
+         "                         good frame as received, stamped with its arrival time; an\n"
+         "                         existing FILE is never overwritten\n"
+         "  -w, --show             show the frames in a window, in the rendered colours, with\n"
+         "                         frames per second, age of the newest frame, bytes and\n"
+         "                         malformed datagrams\n"
          "  -n, --frames N         stop after N good frames\n"
          "  -t, --seconds S        stop after S seconds\n"
          "  -h, --help             show this text\n"
          "\n"
-         "Exit status: 0 after a normal end, 1 when the socket or an output file fails,\n"
-         "2 for a wrong command line.\n";
+         "Exit status: 0 after a normal end, 1 when the socket, an output file, the recording\n"
+         "or the window fails, 2 for a wrong command line.\n";
 }
 
 ParseOutcome parseReceiveOptions(int argc, char** argv, ReceiveOptions& options, std::ostream& err) {
@@ -68,10 +75,14 @@ ParseOutcome parseReceiveOptions(int argc, char** argv, ReceiveOptions& options,
       options.exchangeRedAndBlue = true;
       continue;
     }
+    if (option == "-w" || option == "--show") {
+      options.show = true;
+      continue;
+    }
     const bool takesValue = option == "-a" || option == "--address" || option == "-p" || option == "--port" ||
                             option == "-i" || option == "--interface" || option == "-o" || option == "--output" ||
                             option == "-f" || option == "--format" || option == "-n" || option == "--frames" ||
-                            option == "-t" || option == "--seconds";
+                            option == "-t" || option == "--seconds" || option == "-r" || option == "--record";
     if (!takesValue) {
       err << "lumorra-receive: unknown option '" << option << "' (see --help)\n";
       return ParseOutcome::Error;
@@ -102,6 +113,12 @@ ParseOutcome parseReceiveOptions(int argc, char** argv, ReceiveOptions& options,
       options.port = static_cast<unsigned short>(number);
     } else if (option == "-o" || option == "--output") {
       options.outputDirectory = value;
+    } else if (option == "-r" || option == "--record") {
+      if (value.empty()) {
+        err << "lumorra-receive: --record needs a file name\n";
+        return ParseOutcome::Error;
+      }
+      options.recordFile = value;
     } else if (option == "-f" || option == "--format") {
       if (value == "jpeg" || value == "jpg") {
         options.format = FrameFormat::Jpeg;

@@ -15,6 +15,8 @@ struct ReceiveOptions {
   std::string outputDirectory;   // empty: frames are not written
   FrameFormat format = FrameFormat::Jpeg;
   bool exchangeRedAndBlue = false;
+  std::string recordFile;       // empty: no recording
+  bool show = false;            // a live window
   unsigned long maxFrames = 0;  // 0: no limit
   double maxSeconds = 0.0;      // 0: no limit
 };
