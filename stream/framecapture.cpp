@@ -73,8 +73,10 @@ void captureFrame(std::int32_t frameNumber, osg::Image* image, const std::string
 
   // The text is converted anew on every capture. A text that names no address is not
   // sent to whatever the failed conversion left behind: it counts as a failed send.
+  // The stream is UDP over IPv4: left to choose, the socket layer would turn a host name
+  // into an IPv6 address that the IPv4 socket cannot send to.
   ACE_INET_Addr destinationAddress;
-  const bool destinationValid = destinationAddress.set(kFramePort, destination.c_str()) == 0;
+  const bool destinationValid = destinationAddress.set(kFramePort, destination.c_str(), 1, AF_INET) == 0;
   const ACE_INET_Addr localAddress(static_cast<u_short>(0), static_cast<ACE_UINT32>(INADDR_ANY));
   ACE_SOCK_Dgram socket(localAddress, PF_INET, 0, 0);
   const SocketCloser closer(socket);

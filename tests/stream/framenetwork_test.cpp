@@ -87,6 +87,19 @@ TEST_F(FrameNetworkTest, DatagramReachesAReceiverOnLoopbackPort2000) {
   EXPECT_TRUE(boxes.empty());
 }
 
+TEST_F(FrameNetworkTest, HostNameDestinationIsResolvedToItsIPv4Address) {
+  // The stream goes over IPv4: a name must not become an IPv6 address that the IPv4
+  // socket cannot send to. localhost names 127.0.0.1 here.
+  receive::FrameReceiver receiver(loopbackPort2000());
+  std::string error;
+  ASSERT_TRUE(receiver.open(error)) << error;
+
+  stream::captureFrame(5, image.get(), "localhost", io(quadrants));
+  EXPECT_EQ(sendAttempts, 1);
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+  EXPECT_EQ(receiver.receiveOne(5000, log), receive::FrameReceiver::Outcome::Frame) << log.str();
+}
+
 TEST_F(FrameNetworkTest, FailingAddressShowsABoxPerStreamedFrameUntilASendSucceeds) {
   receive::FrameReceiver receiver(loopbackPort2000());
   std::string error;
