@@ -14,6 +14,7 @@
 
 #include "config/middlewareconfig.h"
 #include "platform/tena/middleware.h"
+#include "platform/trace/latencytrace.h"
 #include "platform/tena/quillemulator.h"
 #include "platform/tena/quillemulatorbasic.h"
 #include "platform/ui/messagebox.h"
@@ -169,6 +170,7 @@ unsigned long middlewareThreadMain(void*) {
           EmulatorState.yaw = pubState->get_yaw();
           EmulatorState.roll = pubState->get_roll();
           EmulatorState.pitch = pubState->get_pitch();
+          platform::trace::note(platform::trace::Moment::StateStored, 0);
           pubState.reset();
           pQuillEmulatorProxy.reset();
         }
