@@ -4,11 +4,14 @@
 #include <osg/State>
 
 #include "config/sceneconfig.h"
+#include "platform/concurrency/relaxedatomic.h"
 #include "platform/trace/latencytrace.h"
 #include "stream/framecapture.h"
 #include "stream/framecounter.h"
 
 namespace {
+
+platform::RelaxedAtomic<bool> streamingOn{true};
 
 // The number of the frame that has just been drawn. The viewer draws in a thread of its
 // own, a frame behind the scene loop, so by now frameCounter may already count the next
@@ -31,9 +34,11 @@ SnapImage::~SnapImage() = default;
 void SnapImage::operator()(osg::RenderInfo& renderInfo) const {
   const std::int32_t frameNumber = drawnFrameNumber(renderInfo);
   platform::trace::note(platform::trace::Moment::FrameDrawn, frameNumber);
-  if (!stream::isStreamedFrame(frameNumber)) return;
+  if (!stream::isStreamedFrame(frameNumber) || !streamingOn) return;
   stream::captureFrame(frameNumber, image.get(), SceneConfig.multicastAddress,
                        {[&renderInfo](osg::Image& target) { return stream::readViewport(renderInfo, target); },
                         stream::sendDatagram});
   platform::trace::note(platform::trace::Moment::FrameSent, frameNumber);
 }
+
+void setFrameStreaming(bool on) { streamingOn = on; }

@@ -132,6 +132,29 @@ TEST_F(SnapImageInAView, StreamsEveryFifthFrameUprightWithRedAndBlueExchanged) {
   std::filesystem::remove_all(options.outputDirectory);
 }
 
+TEST_F(SnapImageInAView, WithStreamingOffNothingIsReadBackOrSent) {
+  // What the streaming-cost measurement compares against: the same loop without the
+  // read-back, encoding and send.
+  receive::ReceiveOptions options;
+  options.address = "127.0.0.1";
+  receive::FrameReceiver receiver(options);
+  std::string error;
+  ASSERT_TRUE(receiver.open(error)) << error;
+  auto* callback = dynamic_cast<SnapImage*>(viewer.getCamera()->getPostDrawCallback());
+  ASSERT_NE(callback, nullptr);
+
+  setFrameStreaming(false);
+  renderFrames(10);
+  setFrameStreaming(true);
+  drain(receiver);
+  EXPECT_EQ(receiver.statistics().frames, 0u);
+  EXPECT_EQ(callback->image->data(), nullptr) << "nothing was read back";
+
+  renderFrames(5);
+  drain(receiver);
+  EXPECT_EQ(receiver.statistics().frames, 1u) << "streaming on again";
+}
+
 // The view as four coloured quadrants; the clear colour shows wherever a resized window
 // sees beyond them.
 osg::ref_ptr<osg::Node> fourQuadrants() {
