@@ -14,9 +14,9 @@
 
 #include "config/middlewareconfig.h"
 #include "platform/tena/middleware.h"
-#include "platform/trace/latencytrace.h"
 #include "platform/tena/quillemulator.h"
 #include "platform/tena/quillemulatorbasic.h"
+#include "platform/trace/latencytrace.h"
 #include "platform/ui/messagebox.h"
 #include "scene/emulatorstate.h"
 
