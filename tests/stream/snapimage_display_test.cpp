@@ -176,8 +176,9 @@ osg::ref_ptr<osg::Node> fourQuadrants() {
 
 TEST_F(SnapImageInAView, ResizedWindowStillStreams512By256OfTheSameView) {
   unsigned screenWidth = 0, screenHeight = 0;
-  osg::GraphicsContext::getWindowingSystemInterface()->getScreenResolution(osg::GraphicsContext::ScreenIdentifier(0),
-                                                                           screenWidth, screenHeight);
+  // The window's own screen: a screen named by number alone is on display :0.
+  osg::GraphicsContext::getWindowingSystemInterface()->getScreenResolution(*context->getTraits(), screenWidth,
+                                                                           screenHeight);
   ASSERT_GT(screenWidth, 512u);
   ASSERT_GT(screenHeight, 256u);
   viewer.setSceneData(fourQuadrants().get());
