@@ -370,14 +370,15 @@ void BM_MotionToPhoton(benchmark::State& state) {
       latencyEnd = monotonicSeconds();
       framesAtEnd = frameCounter;
 
-      // Streaming on and off in turns, so that both see the same load.
-      for (int phase = 0; phase < 12; ++phase) {
+      // Streaming on and off in short turns, so that both see the same load from
+      // whatever else the machine is doing; the medians of the turns are compared.
+      for (int phase = 0; phase < 24; ++phase) {
         const bool on = phase % 2 == 1;
         setFrameStreaming(on);
-        std::this_thread::sleep_for(500ms);  // settle
+        std::this_thread::sleep_for(300ms);  // settle
         const std::int32_t f0 = frameCounter;
         const double t0 = monotonicSeconds();
-        std::this_thread::sleep_for(2s);
+        std::this_thread::sleep_for(1500ms);
         const double rate = (frameCounter - f0) / (monotonicSeconds() - t0);
         (on ? rateOn : rateOff).push_back(rate);
       }
