@@ -65,7 +65,7 @@ class StreamCadence : public testing::Test {
   scenetest::RecordedMessageBoxes boxes;
 };
 
-TEST_F(StreamCadence, EveryFifthDrawnFrameIsStreamedShowingThePassThatDrewIt) {
+TEST_F(StreamCadence, EveryFifthDrawnFrameIsStreamedWithTheViewItWasDrawnWith) {
   const fs::path directory = scenetest::makeWorkDirectory("cadence");
   ASSERT_TRUE(demomodels::writeModel(*demomodels::makeTerrain(), (directory / "terrain.osgb").string()));
   ASSERT_TRUE(demomodels::writeModel(*demomodels::makeVehicle(), (directory / "vehicle.osgb").string()));
