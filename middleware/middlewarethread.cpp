@@ -16,6 +16,7 @@
 #include "platform/tena/middleware.h"
 #include "platform/tena/quillemulator.h"
 #include "platform/tena/quillemulatorbasic.h"
+#include "platform/trace/latencytrace.h"
 #include "platform/ui/messagebox.h"
 #include "scene/emulatorstate.h"
 
@@ -169,6 +170,7 @@ unsigned long middlewareThreadMain(void*) {
           EmulatorState.yaw = pubState->get_yaw();
           EmulatorState.roll = pubState->get_roll();
           EmulatorState.pitch = pubState->get_pitch();
+          platform::trace::note(platform::trace::Moment::StateStored, 0);
           pubState.reset();
           pQuillEmulatorProxy.reset();
         }

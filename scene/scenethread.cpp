@@ -19,6 +19,7 @@
 
 #include "config/sceneconfig.h"
 #include "platform/process/exit.h"
+#include "platform/trace/latencytrace.h"
 #include "platform/ui/messagebox.h"
 #include "scene/eyepoint.h"
 #include "scene/sceneobjects.h"
@@ -206,6 +207,7 @@ void sceneThreadMain() {
     updateEyepoint();
     const bool lastFrame = sceneStopRequested;
     ++frameCounter;
+    platform::trace::note(platform::trace::Moment::PassCounted, frameCounter);
     sceneViewer.frame();
     // The pass that sees the stop request still renders its frame, and the viewer
     // renders nothing once it is done: so done follows that frame instead of

@@ -3,6 +3,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <vector>
+
 #include <ace/INET_Addr.h>
 #include <ace/SOCK_Dgram.h>
 #include <osg/Camera>
@@ -11,6 +13,7 @@
 
 #include "platform/ui/messagebox.h"
 #include "stream/jpegencoder.h"
+#include "stream/streamsize.h"
 
 namespace stream {
 namespace {
@@ -27,9 +30,8 @@ class SocketCloser {
   ACE_SOCK_Dgram& socket_;
 };
 
-// The picture as read back. The JPEG is made at the size actually read, so a viewport
-// other than 512 by 256 (a resized window) still yields a correct, smaller or larger,
-// picture and nothing beyond the read-back data is ever touched.
+// The picture as read back, at the size actually read: after a resize of the window
+// the viewport, and so the read-back, has the window's new size.
 bool describeReadBack(const osg::Image& image, CapturedPicture& picture) {
   if (image.data() == nullptr || image.s() <= 0 || image.t() <= 0 ||
       image.getPixelFormat() != GL_RGB || image.getDataType() != GL_UNSIGNED_BYTE) {
@@ -73,8 +75,10 @@ void captureFrame(std::int32_t frameNumber, osg::Image* image, const std::string
 
   // The text is converted anew on every capture. A text that names no address is not
   // sent to whatever the failed conversion left behind: it counts as a failed send.
+  // The stream is UDP over IPv4: left to choose, the socket layer would turn a host name
+  // into an IPv6 address that the IPv4 socket cannot send to.
   ACE_INET_Addr destinationAddress;
-  const bool destinationValid = destinationAddress.set(kFramePort, destination.c_str()) == 0;
+  const bool destinationValid = destinationAddress.set(kFramePort, destination.c_str(), 1, AF_INET) == 0;
   const ACE_INET_Addr localAddress(static_cast<u_short>(0), static_cast<ACE_UINT32>(INADDR_ANY));
   ACE_SOCK_Dgram socket(localAddress, PF_INET, 0, 0);
   const SocketCloser closer(socket);
@@ -83,7 +87,8 @@ void captureFrame(std::int32_t frameNumber, osg::Image* image, const std::string
   CapturedPicture picture;
   if (!describeReadBack(*image, picture)) return;
 
-  const JpegEncoding jpeg = encodeJpeg(picture, kFrameQuality);
+  std::vector<unsigned char> fitted;
+  const JpegEncoding jpeg = encodeJpeg(fitToStreamSize(picture, fitted), kFrameQuality);
   if (!jpeg.ok) {
     // A half-written file would only confuse the receivers; the frame is dropped.
     osg::notify(osg::WARN) << "Frame not streamed, JPEG encoding failed: " << jpeg.errorMessage

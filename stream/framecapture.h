@@ -48,8 +48,9 @@ ssize_t sendDatagram(const ACE_SOCK_Dgram& socket, const void* data, std::size_t
 
 // Everything one post-draw call does for the frame with this number: nothing unless
 // the frame is streamed; otherwise a new socket on an ephemeral port, the read-back
-// into image, the encoding and the send to destination (a host text), port 2000. A
-// failed send shows "Error in MultiCast Send!"; the socket is closed on every path.
+// into image, the encoding at 512 by 256 whatever size was read back, and the send to
+// destination (a host text, resolved as IPv4), port 2000. A failed send shows "Error in
+// MultiCast Send!"; the socket is closed on every path.
 void captureFrame(std::int32_t frameNumber, osg::Image* image, const std::string& destination,
                   const CaptureIo& io);
 

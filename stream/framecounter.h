@@ -1,7 +1,7 @@
 #pragma once
 // Frames rendered so far: the scene loop counts each pass just before the frame is
-// drawn (the first frame is 1), and the capture callback streams when the count is a
-// multiple of 5. Never reset.
+// drawn (the first frame is 1), and the capture callback streams the frames whose count
+// is a multiple of 5. Never reset.
 
 #include <cstdint>
 

@@ -6,12 +6,17 @@
 
 #include <jpeglib.h>
 
-#include "stream/rowexchange.h"
 
 // The encoder is written against the 6b interface of libjpeg; a different interface
 // changes structure layouts and the meaning of jpeg_set_quality's tables.
 #if JPEG_LIB_VERSION != 62
 #error "the frame encoder needs libjpeg with the version 6b interface (JPEG_LIB_VERSION 62)"
+#endif
+// libjpeg-turbo's extended input colour spaces let its colour conversion read the
+// read-back's bytes in the order the stream wants them, instead of a separate pass
+// exchanging red and blue first.
+#ifndef JCS_EXTENSIONS
+#error "the frame encoder needs libjpeg-turbo's extended colour spaces (JCS_EXTENSIONS)"
 #endif
 
 namespace stream {
@@ -97,7 +102,11 @@ void encodeInto(const CapturedPicture& picture, int quality, JpegEncoding& resul
   cinfo.image_width = static_cast<JDIMENSION>(picture.width);
   cinfo.image_height = static_cast<JDIMENSION>(picture.height);
   cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
+  // The read-back's bytes are red, green, blue; taken as blue, green, red, the rendered
+  // blue becomes the JPEG's red and the rendered red its blue: the stream's exchange.
+  // jpeg_set_defaults picks YCbCr for both, so the tables and markers are those of
+  // plain RGB input.
+  cinfo.in_color_space = JCS_EXT_BGR;
 
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, quality, FALSE);
@@ -107,15 +116,17 @@ void encodeInto(const CapturedPicture& picture, int quality, JpegEncoding& resul
 
   jpeg_start_compress(&cinfo, TRUE);
 
-  const int rowBytes = picture.width * 3;
-  JSAMPARRAY row = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
-                                               static_cast<JDIMENSION>(8 + rowBytes), 1);
-  // Rows go from the last in memory (the top of the view) to the first, and red and blue
-  // change places on the way: receivers get the rendered blue in the JPEG's red channel.
-  for (int y = picture.height - 1; y >= 0; --y) {
-    copyRowExchangingRedAndBlue(picture.pixels + static_cast<std::size_t>(y) * picture.rowStride, row[0],
-                                picture.width);
-    jpeg_write_scanlines(&cinfo, row, 1);
+  // Rows go from the last in memory (the top of the view) to the first, straight from
+  // the read-back: libjpeg only reads its input rows.
+  constexpr int kRowsPerCall = 16;
+  JSAMPROW rows[kRowsPerCall];
+  int next = picture.height - 1;
+  while (next >= 0) {
+    int count = 0;
+    for (; count < kRowsPerCall && next >= 0; ++count, --next) {
+      rows[count] = const_cast<JSAMPROW>(picture.pixels + static_cast<std::size_t>(next) * picture.rowStride);
+    }
+    jpeg_write_scanlines(&cinfo, rows, static_cast<JDIMENSION>(count));
   }
 
   jpeg_finish_compress(&cinfo);

@@ -15,3 +15,8 @@ struct SnapImage : public osg::Camera::DrawCallback {
  protected:
   ~SnapImage() override;
 };
+
+// On unless turned off. Off, the callback still runs on every frame but streams nothing:
+// no read-back, encoding or send. The program never turns it off; it is there to measure
+// what streaming costs the scene loop.
+void setFrameStreaming(bool on);

@@ -16,6 +16,7 @@
 #include <osg/State>
 #include <osgViewer/GraphicsWindow>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -71,7 +72,9 @@ struct ThreadCpuClock {
 // same picture: TurboJPEG is told the rows are bottom-up and the bytes blue-green-red,
 // which is the exchange of the stream. They alternate inside one loop so that both see
 // the same machine load, each is timed by the CPU time of this thread (so that other
-// work on a busy machine does not land on one side), and the ratio is reported.
+// work on a busy machine does not land on one side), and the ratio of each pair is
+// taken: their median is the figure (a pair hit by a scheduling hiccup does not move
+// it), next to the ratio of the sums.
 void BM_EncoderVsTurboJpeg(benchmark::State& state) {
   const auto pixels = renderedLookingFrame();
   tjhandle turbo = tjInitCompress();
@@ -80,6 +83,7 @@ void BM_EncoderVsTurboJpeg(benchmark::State& state) {
   using Clock = ThreadCpuClock;
   Clock::duration ours{}, theirs{};
   std::size_t ourBytes = 0, theirBytes = 0;
+  std::vector<double> pairRatios;
   for (auto _ : state) {
     const auto t0 = Clock::now();
     const auto jpeg = stream::encodeJpeg({pixels.data(), kWidth, kHeight, kWidth * 3}, 35);
@@ -95,6 +99,7 @@ void BM_EncoderVsTurboJpeg(benchmark::State& state) {
     benchmark::DoNotOptimize(turboBuffer);
     ours += t1 - t0;
     theirs += t2 - t1;
+    if (t2 > t1) pairRatios.push_back(std::chrono::duration<double>(t1 - t0) / std::chrono::duration<double>(t2 - t1));
     ourBytes = jpeg.bytes.size();
     theirBytes = size;
   }
@@ -102,8 +107,12 @@ void BM_EncoderVsTurboJpeg(benchmark::State& state) {
   if (iterations > 0) {
     state.counters["encoder_us"] = std::chrono::duration<double, std::micro>(ours).count() / iterations;
     state.counters["tjCompress2_us"] = std::chrono::duration<double, std::micro>(theirs).count() / iterations;
-    state.counters["ratio"] =
+    state.counters["ratio_of_sums"] =
         std::chrono::duration<double>(ours).count() / std::chrono::duration<double>(theirs).count();
+    if (!pairRatios.empty()) {
+      std::nth_element(pairRatios.begin(), pairRatios.begin() + pairRatios.size() / 2, pairRatios.end());
+      state.counters["median_pair_ratio"] = pairRatios[pairRatios.size() / 2];
+    }
     state.counters["encoder_bytes"] = static_cast<double>(ourBytes);
     state.counters["tjCompress2_bytes"] = static_cast<double>(theirBytes);
   }

@@ -120,12 +120,13 @@ TEST_F(CaptureTest, DatagramIsTheEncodedFrameAndNothingMore) {
   EXPECT_NEAR(topLeft[2], 255, 12);
 }
 
-TEST_F(CaptureTest, AnotherViewportSizeIsEncodedAtTheSizeReadBack) {
-  // After a resize the read-back holds only what the viewport covers.
+TEST_F(CaptureTest, AnotherViewportSizeIsStreamedAt512By256) {
+  // After a resize the read-back holds only what the viewport covers; receivers rely
+  // on 512 by 256 all the same.
   struct Size {
     int width, height;
   };
-  for (const Size size : {Size{256, 128}, Size{640, 480}, Size{1, 1}}) {
+  for (const Size size : {Size{256, 128}, Size{1280, 1024}, Size{1, 1}}) {
     SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
     frameWidth = size.width;
     frameHeight = size.height;
@@ -136,9 +137,10 @@ TEST_F(CaptureTest, AnotherViewportSizeIsEncodedAtTheSizeReadBack) {
     receive::DecodedFrame frame;
     std::string error;
     ASSERT_TRUE(receive::decodeFrame(sends[0].bytes.data(), sends[0].bytes.size(), frame, error)) << error;
-    EXPECT_EQ(frame.width, size.width);
-    EXPECT_EQ(frame.height, size.height);
+    EXPECT_EQ(frame.width, 512);
+    EXPECT_EQ(frame.height, 256);
   }
+  EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(CaptureTest, NothingIsSentWhenNothingWasReadBack) {

@@ -11,10 +11,14 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "lumorra-receive/framecheck.h"
 #include "lumorra-receive/framereceiver.h"
 #include "platform/ui/messagebox.h"
 #include "stream/framecapture.h"
@@ -87,6 +91,19 @@ TEST_F(FrameNetworkTest, DatagramReachesAReceiverOnLoopbackPort2000) {
   EXPECT_TRUE(boxes.empty());
 }
 
+TEST_F(FrameNetworkTest, HostNameDestinationIsResolvedToItsIPv4Address) {
+  // The stream goes over IPv4: a name must not become an IPv6 address that the IPv4
+  // socket cannot send to. localhost names 127.0.0.1 here.
+  receive::FrameReceiver receiver(loopbackPort2000());
+  std::string error;
+  ASSERT_TRUE(receiver.open(error)) << error;
+
+  stream::captureFrame(5, image.get(), "localhost", io(quadrants));
+  EXPECT_EQ(sendAttempts, 1);
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+  EXPECT_EQ(receiver.receiveOne(5000, log), receive::FrameReceiver::Outcome::Frame) << log.str();
+}
+
 TEST_F(FrameNetworkTest, FailingAddressShowsABoxPerStreamedFrameUntilASendSucceeds) {
   receive::FrameReceiver receiver(loopbackPort2000());
   std::string error;
@@ -104,18 +121,28 @@ TEST_F(FrameNetworkTest, FailingAddressShowsABoxPerStreamedFrameUntilASendSuccee
   EXPECT_EQ(receiver.receiveOne(5000, log), receive::FrameReceiver::Outcome::Frame) << log.str();
 }
 
-TEST_F(FrameNetworkTest, FrameTooLargeForOneDatagramIsReportedNotSplit) {
-  receive::FrameReceiver receiver(loopbackPort2000());
+TEST_F(FrameNetworkTest, FrameOfAMaximisedWindowStillGoesAsOne512By256Datagram) {
+  receive::ReceiveOptions options = loopbackPort2000();
+  options.outputDirectory = "maximised_frames_" + std::to_string(::getpid());
+  receive::FrameReceiver receiver(options);
   std::string error;
   ASSERT_TRUE(receiver.open(error)) << error;
 
-  // Noise from a large window codes to far more than the 65,507 bytes of one datagram.
-  const auto noise = streamtest::noiseReadBack(1024, 512);
-  stream::captureFrame(5, image.get(), "127.0.0.1", io(noise, 1024, 512));
+  // Noise read back from a window the size of the screen: coded at that size it would
+  // be several times what one datagram carries.
+  const auto noise = streamtest::noiseReadBack(1280, 1024);
+  stream::captureFrame(5, image.get(), "127.0.0.1", io(noise, 1280, 1024));
   EXPECT_EQ(sendAttempts, 1);
-  EXPECT_EQ(boxes, (std::vector<std::string>{"ERROR: Error in MultiCast Send!"}));
-  EXPECT_EQ(receiver.receiveOne(200, log), receive::FrameReceiver::Outcome::Nothing);
-  EXPECT_EQ(receiver.statistics().bytes, 0u);
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+  ASSERT_EQ(receiver.receiveOne(5000, log), receive::FrameReceiver::Outcome::Frame) << log.str();
+
+  std::ifstream in(options.outputDirectory + "/frame-000001.jpg", std::ios::binary);
+  const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  receive::DecodedFrame frame;
+  ASSERT_TRUE(receive::decodeFrame(bytes.data(), bytes.size(), frame, error)) << error;
+  EXPECT_EQ(frame.width, 512);
+  EXPECT_EQ(frame.height, 256);
+  std::filesystem::remove_all(options.outputDirectory);
 }
 
 TEST(FrameMulticast, DatagramReachesAGroupMemberInAPrivateNetworkNamespace) {

@@ -4,9 +4,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include <jpeglib.h>
 
 #include "jpegsegments.h"
 #include "lumorra-receive/framecheck.h"
@@ -66,6 +71,90 @@ std::vector<std::uint8_t> encodeQuadrants(int width = kWidth, int height = kHeig
 }
 
 int be16(const std::vector<std::uint8_t>& p, std::size_t at) { return (p[at] << 8) | p[at + 1]; }
+
+// The stream's frames as they were first made: each row copied with red and blue
+// exchanged by hand and handed to libjpeg as plain RGB, one row per call, the last row in
+// memory first. Every frame the encoder makes must be byte for byte this file.
+std::vector<std::uint8_t> exchangeThenEncodeAsRgb(const std::uint8_t* pixels, int width, int height,
+                                                  std::size_t stride) {
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr errors;
+  cinfo.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&cinfo);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &buffer, &size);
+  cinfo.image_width = static_cast<JDIMENSION>(width);
+  cinfo.image_height = static_cast<JDIMENSION>(height);
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, 35, FALSE);
+  cinfo.density_unit = 1;
+  cinfo.X_density = 96;
+  cinfo.Y_density = 96;
+  jpeg_start_compress(&cinfo, TRUE);
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 3);
+  for (int y = height - 1; y >= 0; --y) {
+    const std::uint8_t* source = pixels + static_cast<std::size_t>(y) * stride;
+    for (int x = 0; x < width; ++x) {
+      row[x * 3 + 0] = source[x * 3 + 2];
+      row[x * 3 + 1] = source[x * 3 + 1];
+      row[x * 3 + 2] = source[x * 3 + 0];
+    }
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&cinfo, rows, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  std::vector<std::uint8_t> bytes(buffer, buffer + size);
+  std::free(buffer);
+  return bytes;
+}
+
+// Something like a rendered view: a sky gradient over busy ground.
+std::vector<std::uint8_t> renderedLookingReadBack(int width, int height) {
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 3);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * width + x) * 3];
+      const double t = std::sin(x * 0.07) * std::cos(y * 0.11) + std::sin((x + y) * 0.023);
+      p[0] = static_cast<std::uint8_t>(y > height / 2 ? 60 + y / 4 : 90 + 40 * t);
+      p[1] = static_cast<std::uint8_t>(y > height / 2 ? 90 + y / 3 : 110 + 50 * t);
+      p[2] = static_cast<std::uint8_t>(y > height / 2 ? 200 : 50 + 20 * t);
+    }
+  }
+  return pixels;
+}
+
+TEST(JpegEncoder, BytesAreThoseOfExchangingRedAndBlueBeforeAnRgbEncode) {
+  struct Case {
+    const char* name;
+    int width, height;
+    std::size_t stride;
+    std::vector<std::uint8_t> pixels;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"quadrants", kWidth, kHeight, kWidth * 3, streamtest::quadrantReadBack(kWidth, kHeight)});
+  cases.push_back({"rendered-looking", kWidth, kHeight, kWidth * 3, renderedLookingReadBack(kWidth, kHeight)});
+  cases.push_back({"noise", kWidth, kHeight, kWidth * 3, streamtest::noiseReadBack(kWidth, kHeight)});
+  cases.push_back({"odd size", 101, 37, 101 * 3, streamtest::noiseReadBack(101, 37)});
+  cases.push_back({"one pixel", 1, 1, 3, {10, 200, 90}});
+  // Rows of 400 bytes holding 100 pixels; the padding must not leak into the picture.
+  std::vector<std::uint8_t> padded(400 * 60, 0xA5);
+  const auto tight = renderedLookingReadBack(100, 60);
+  for (int y = 0; y < 60; ++y) std::copy_n(tight.begin() + y * 300, 300, padded.begin() + y * 400);
+  cases.push_back({"padded rows", 100, 60, 400, padded});
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto jpeg = stream::encodeJpeg({c.pixels.data(), c.width, c.height, c.stride}, 35);
+    ASSERT_TRUE(jpeg.ok) << jpeg.errorMessage;
+    const auto reference = exchangeThenEncodeAsRgb(c.pixels.data(), c.width, c.height, c.stride);
+    EXPECT_EQ(jpeg.bytes.size(), reference.size());
+    EXPECT_TRUE(jpeg.bytes == reference) << "the bytes differ";
+  }
+}
 
 TEST(JpegEncoder, WritesTheJfifMarkerSequenceAndNothingElse) {
   const auto parsed = parseJpeg(encodeQuadrants());
