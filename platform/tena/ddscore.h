@@ -15,13 +15,14 @@
 namespace TENA::Middleware::detail {
 
 // One DDS domain of this process, configured for its endpoint and shared by every
-// participant at endpoints that map to the same domain id.
+// participant at endpoints that map to the same domain id. Deleted when the last user
+// lets go of it; acquiring and letting go are one step each under the registry's lock,
+// so an acquire right after the last release either finds the domain or finds it gone.
 class Domain {
  public:
   // Throws when the domain cannot be created or is already in use in this process with
   // a different transport (two hosts whose ports map to the same domain id).
   static std::shared_ptr<Domain> acquire(const Endpoint& endpoint);
-  ~Domain();
   Domain(const Domain&) = delete;
   Domain& operator=(const Domain&) = delete;
 
@@ -29,6 +30,8 @@ class Domain {
 
  private:
   Domain(dds_domainid_t id, dds_entity_t handle) : id_(id), handle_(handle) {}
+  ~Domain() = default;
+  static void release(Domain* domain);
   dds_domainid_t id_;
   dds_entity_t handle_;
 };

@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <sstream>
 #include <thread>
 #include <vector>
 
+#include "platform/tena/ddscore.h"
 #include "platform/tena/endpoint.h"
 #include "platform/tena/executionmanager.h"
 #include "platform/tena/middleware.h"
@@ -112,6 +115,44 @@ TEST(SmartPtrTest, DereferencingNothingThrows) {
   DCT::Utils::ManagedPtr<int> managed;
   EXPECT_THROW(*smart, DCT::Utils::NullPointerError);
   EXPECT_THROW(managed.operator->(), DCT::Utils::NullPointerError);
+}
+
+// ---- Domains ------------------------------------------------------------------------
+
+// One thread keeps letting go of the last reference to a shared domain while the other
+// takes it again at once; the other thread's own domain keeps the registry busy so that
+// the two steps meet. Each round costs a domain's creation, so the count stays small.
+TEST(DomainTest, AcquiringRightAfterTheLastReleaseNeverFails) {
+  const auto shared = mw::detail::parseEndpoint(endpointAt(23040));
+  const auto own = mw::detail::parseEndpoint(endpointAt(23041));
+  constexpr int kRounds = 600;
+  std::atomic<int> failures{0};
+  std::mutex firstFailureMutex;
+  std::string firstFailure;
+  auto attempt = [&](auto step) {
+    try {
+      step();
+    } catch (const std::exception& e) {
+      if (failures++ == 0) {
+        std::lock_guard lock(firstFailureMutex);
+        firstFailure = e.what();
+      }
+    }
+  };
+  std::thread busy([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      attempt([&] {
+        mw::detail::Domain::acquire(own).reset();
+        mw::detail::Domain::acquire(shared).reset();
+      });
+    }
+  });
+  std::thread releasing([&] {
+    for (int i = 0; i < kRounds; ++i) attempt([&] { mw::detail::Domain::acquire(shared).reset(); });
+  });
+  busy.join();
+  releasing.join();
+  EXPECT_EQ(failures.load(), 0) << "first: " << firstFailure;
 }
 
 // ---- Join ---------------------------------------------------------------------------
