@@ -145,6 +145,11 @@ unsigned long middlewareThreadMain(void*) {
     pTENAmiddlewareRuntime_ = TENA::Middleware::init(tenaMiddlewareConfiguration);
     pExecution_ = pTENAmiddlewareRuntime_->joinExecution(sExecutionName);
     pSession_ = pExecution_->createSession(sSessionName);
+  } catch (const std::exception& e) {
+    // The box says only that the join failed; the log says why and what was tried.
+    std::cerr << "Unable to join TENA Execution: " << e.what() << std::endl;
+    platform::showMessageBox("Unable to join TENA Execution", "Error!");
+    return 0;
   } catch (...) {
     platform::showMessageBox("Unable to join TENA Execution", "Error!");
     return 0;

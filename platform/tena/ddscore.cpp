@@ -44,9 +44,9 @@ dds_entity_t checked(dds_entity_t rc, const char* what) {
   return rc;
 }
 
-std::shared_ptr<Domain> Domain::acquire(const Endpoint& endpoint) {
+std::shared_ptr<Domain> Domain::acquire(const Endpoint& endpoint, const TransportPlan& transport) {
   const dds_domainid_t id = domainIdFor(endpoint);
-  const std::string config = transportConfig(endpoint);
+  const std::string config = transportConfig(transport);
   std::lock_guard lock(registryMutex());
   auto& entry = registry()[id];
   if (entry.users == 0) {
@@ -74,7 +74,8 @@ void Domain::release(Domain* domain) {
   delete domain;
 }
 
-Participant::Participant(const Endpoint& endpoint) : domain(Domain::acquire(endpoint)) {
+Participant::Participant(const Endpoint& endpoint, const TransportPlan& transport)
+    : domain(Domain::acquire(endpoint, transport)) {
   handle = checked(dds_create_participant(domain->id(), nullptr, nullptr), "creating a participant");
 }
 

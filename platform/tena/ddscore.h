@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/tena/endpoint.h"
+#include "platform/tena/transport.h"
 
 namespace TENA::Middleware::detail {
 
@@ -22,7 +23,7 @@ class Domain {
  public:
   // Throws when the domain cannot be created or is already in use in this process with
   // a different transport (two hosts whose ports map to the same domain id).
-  static std::shared_ptr<Domain> acquire(const Endpoint& endpoint);
+  static std::shared_ptr<Domain> acquire(const Endpoint& endpoint, const TransportPlan& transport);
   Domain(const Domain&) = delete;
   Domain& operator=(const Domain&) = delete;
 
@@ -38,7 +39,7 @@ class Domain {
 
 // Creates a participant at the endpoint; the returned core owns it.
 struct Participant {
-  explicit Participant(const Endpoint& endpoint);
+  Participant(const Endpoint& endpoint, const TransportPlan& transport);
   ~Participant();
   Participant(const Participant&) = delete;
   Participant& operator=(const Participant&) = delete;
@@ -49,6 +50,7 @@ struct Participant {
 
 struct ExecutionCore {
   Endpoint endpoint;
+  TransportPlan transport;
   std::string name;
   std::string partition;
   std::unique_ptr<Participant> participant;
