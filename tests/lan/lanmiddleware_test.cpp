@@ -185,6 +185,49 @@ TEST_F(LanMiddlewareTest, TheEndpointAsANameOnOneHostAndAsAnAddressOnAnotherMeet
   expectTheValues(startProbe(2, "probe", endpointOn("rangehost.example"), "alpha", kJoinAndAwait));
 }
 
+TEST_F(LanMiddlewareTest, AManagerRestartedInPlaceServesTheSameExecution) {
+  makeNetwork(3);
+  const auto endpoint = endpointOn(lan().address(0));
+  auto& first = startManager(0, "manager", endpoint, "alpha");
+  startEmulator(1, "emulator", endpoint, "alpha");
+  first.sendSignal(SIGINT);
+  ASSERT_EQ(first.waitForExit(15s), std::optional<int>(0));
+  // The emulator stays in the execution; a joiner of the new manager meets it.
+  startManager(0, "restarted", endpoint, "alpha");
+  expectTheValues(startProbe(2, "probe", endpoint, "alpha", kJoinAndAwait));
+}
+
+// ---- A manager's host on two networks --------------------------------------------------
+
+TEST_F(LanMiddlewareTest, OnAHostWithTwoNetworksTheInterfaceSettingPicksTheOneTheOthersReach) {
+  makeNetwork(3);
+  // The manager's host also has a network the others cannot reach, with its default
+  // route, and knows the endpoint's name as 127.0.1.1: nothing says which network the
+  // others are on.
+  std::string output;
+  ASSERT_EQ(lan().run(0,
+                      "ip link add other0 type veth peer name other1 && ip addr add 10.99.0.1/24 dev other0 && "
+                      "ip link set other1 up && ip link set other0 up && ip route add default dev other0",
+                      &output),
+            0)
+      << output;
+  lan().setHostsFile(0, "127.0.0.1 localhost\n127.0.1.1 rangehost\n");
+  for (int host : {1, 2}) lan().setHostsFile(host, "127.0.0.1 localhost\n" + lan().address(0) + " rangehost\n");
+  const auto endpoint = endpointOn("rangehost");
+
+  auto& unaided = startManager(0, "manager", endpoint, "alpha");
+  auto& stranded = startProbe(2, "stranded", endpoint, "alpha", {"spawn", "wait:15"});
+  expectEnded(stranded);
+  EXPECT_NE(readWholeFile(stranded.outFile()).find(kJoinBox), std::string::npos)
+      << "joined a manager that announced only 10.99.0.1: " << readWholeFile(stranded.errFile());
+  unaided.sendSignal(SIGINT);
+  ASSERT_EQ(unaided.waitForExit(15s), std::optional<int>(0));
+
+  startManager(0, "managerOnEth0", endpoint, "alpha", {"LUMORRA_DDS_INTERFACE=eth0"});
+  startEmulator(1, "emulator", endpoint, "alpha");
+  expectTheValues(startProbe(2, "probe", endpoint, "alpha", kJoinAndAwait));
+}
+
 // ---- A network that drops multicast ---------------------------------------------------
 
 TEST_F(LanMiddlewareTest, WithoutMulticastOnlyThePeerSettingLetsHostsAwayFromTheManagerMeet) {
