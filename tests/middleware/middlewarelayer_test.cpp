@@ -371,8 +371,10 @@ class CallbackTest : public ::testing::Test {
  protected:
   static constexpr int kPort = 23034;
   void SetUp() override {
-    manager_ = std::make_unique<mw::ExecutionManager>(endpointAt(kPort), "alpha");
-    execution_ = runtimeAt(kPort)->joinExecution("alpha");
+    // CTest runs the cases side by side: each in an execution of its own at the port.
+    const std::string execution = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    manager_ = std::make_unique<mw::ExecutionManager>(endpointAt(kPort), execution);
+    execution_ = runtimeAt(kPort)->joinExecution(execution);
     publisher_ = execution_->createSession("publisher");
     subscriber_ = execution_->createSession("subscriber");
     callbackInfo_ = DCT::Utils::SmartPtr<quill::BasicImpl::CallbackInfo>(new quill::BasicImpl::CallbackInfo(log_, 3));
