@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,9 +27,19 @@ platform::RelaxedAtomic<bool> middlewareStopRequested{false};
 namespace {
 
 // "Resign TENA" ends the threads that run at that moment without touching the stop
-// flag, which stays set forever once EXIT has set it. Each thread notes the resign
-// count when it starts and ends once the count has moved on.
+// flag, which stays set forever once EXIT has set it. Each thread ends once the count
+// has moved on from what it was when the thread was spawned: a Resign pressed before a
+// new thread was first scheduled still ends that thread.
 std::atomic<unsigned> resignCount{0};
+
+// The resign count at spawn, handed to the thread by its entry. A thread body called
+// directly, not spawned, takes the count when it starts.
+thread_local std::optional<unsigned> resignCountAtSpawn;
+
+struct ThreadStart {
+  void* argument;  // the handler's argument, passed on to the body
+  unsigned resignCount;
+};
 
 // Running threads, so that exit can wait for them to leave the execution.
 std::mutex runningMutex;
@@ -100,13 +112,15 @@ struct RunningMark {
 
 ACE_THR_FUNC_RETURN middlewareThreadEntry(void* arg) {
   RunningMark mark;
-  return reinterpret_cast<ACE_THR_FUNC_RETURN>(static_cast<std::uintptr_t>(middlewareThreadMain(arg)));
+  const std::unique_ptr<ThreadStart> start(static_cast<ThreadStart*>(arg));
+  resignCountAtSpawn = start->resignCount;
+  return reinterpret_cast<ACE_THR_FUNC_RETURN>(static_cast<std::uintptr_t>(middlewareThreadMain(start->argument)));
 }
 
 }  // namespace
 
 unsigned long middlewareThreadMain(void*) {
-  const unsigned resignCountAtStart = resignCount.load();
+  const unsigned resignCountAtStart = resignCountAtSpawn.value_or(resignCount.load());
 
   DCT::Utils::SmartPtr<TENA::Middleware::Runtime> pTENAmiddlewareRuntime_;
   DCT::Utils::ManagedPtr<TENA::Middleware::Execution> pExecution_;
@@ -132,6 +146,11 @@ unsigned long middlewareThreadMain(void*) {
     pTENAmiddlewareRuntime_ = TENA::Middleware::init(tenaMiddlewareConfiguration);
     pExecution_ = pTENAmiddlewareRuntime_->joinExecution(sExecutionName);
     pSession_ = pExecution_->createSession(sSessionName);
+  } catch (const std::exception& e) {
+    // The box says only that the join failed; the log says why and what was tried.
+    std::cerr << "Unable to join TENA Execution: " << e.what() << std::endl;
+    platform::showMessageBox("Unable to join TENA Execution", "Error!");
+    return 0;
   } catch (...) {
     platform::showMessageBox("Unable to join TENA Execution", "Error!");
     return 0;
@@ -191,8 +210,10 @@ void spawnMiddlewareThread() {
   ACE_thread_t threadId{};
   joinEndedThreads();  // threads of earlier joins that resigned
   threadStarted();
-  if (ACE_Thread_Manager::instance()->spawn(middlewareThreadEntry, &myArgsSub, 0, &threadId, nullptr, 0, -1, nullptr,
+  auto* start = new ThreadStart{&myArgsSub, resignCount.load()};
+  if (ACE_Thread_Manager::instance()->spawn(middlewareThreadEntry, start, 0, &threadId, nullptr, 0, -1, nullptr,
                                             ACE_DEFAULT_THREAD_STACKSIZE) == -1) {
+    delete start;
     threadEnded();
     return;
   }

@@ -11,12 +11,13 @@ namespace {
 
 struct DomainEntry {
   std::string config;
-  std::weak_ptr<Domain> domain;
+  Domain* domain = nullptr;
+  int users = 0;
 };
 
-std::recursive_mutex& registryMutex() {
-  static std::recursive_mutex m;
-  return m;
+std::mutex& registryMutex() {
+  static auto* m = new std::mutex;  // outlives late-ending threads
+  return *m;
 }
 
 std::map<dds_domainid_t, DomainEntry>& registry() {
@@ -43,36 +44,38 @@ dds_entity_t checked(dds_entity_t rc, const char* what) {
   return rc;
 }
 
-std::shared_ptr<Domain> Domain::acquire(const Endpoint& endpoint) {
+std::shared_ptr<Domain> Domain::acquire(const Endpoint& endpoint, const TransportPlan& transport) {
   const dds_domainid_t id = domainIdFor(endpoint);
-  const std::string config = transportConfig(endpoint);
+  const std::string config = transportConfig(transport);
   std::lock_guard lock(registryMutex());
   auto& entry = registry()[id];
-  if (auto existing = entry.domain.lock()) {
-    if (entry.config != config) {
-      throw Exception("the endpoint " + endpoint.text +
-                      " needs a transport that another execution in this process already uses differently");
+  if (entry.users == 0) {
+    const dds_entity_t handle = dds_create_domain(id, withTracing(config, id).c_str());
+    if (handle < 0) {
+      registry().erase(id);
+      throw Exception("cannot set up the transport for " + endpoint.text + ": " + dds_strretcode(handle));
     }
-    return existing;
+    entry.config = config;
+    entry.domain = new Domain(id, handle);
+  } else if (entry.config != config) {
+    throw Exception("the endpoint " + endpoint.text +
+                    " needs a transport that another execution in this process already uses differently");
   }
-  const dds_entity_t handle = dds_create_domain(id, withTracing(config, id).c_str());
-  if (handle < 0) {
-    throw Exception("cannot set up the transport for " + endpoint.text + ": " + dds_strretcode(handle));
-  }
-  std::shared_ptr<Domain> domain(new Domain(id, handle));
-  entry.config = config;
-  entry.domain = domain;
-  return domain;
+  ++entry.users;
+  return std::shared_ptr<Domain>(entry.domain, &Domain::release);
 }
 
-Domain::~Domain() {
-  // Under the registry lock, so that a new acquire for this id waits until the old
-  // domain is really gone.
+void Domain::release(Domain* domain) {
   std::lock_guard lock(registryMutex());
-  dds_delete(handle_);
+  const auto entry = registry().find(domain->id_);
+  if (entry == registry().end() || --entry->second.users > 0) return;
+  registry().erase(entry);
+  dds_delete(domain->handle_);
+  delete domain;
 }
 
-Participant::Participant(const Endpoint& endpoint) : domain(Domain::acquire(endpoint)) {
+Participant::Participant(const Endpoint& endpoint, const TransportPlan& transport)
+    : domain(Domain::acquire(endpoint, transport)) {
   handle = checked(dds_create_participant(domain->id(), nullptr, nullptr), "creating a participant");
 }
 

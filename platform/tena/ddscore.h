@@ -11,17 +11,19 @@
 #include <vector>
 
 #include "platform/tena/endpoint.h"
+#include "platform/tena/transport.h"
 
 namespace TENA::Middleware::detail {
 
 // One DDS domain of this process, configured for its endpoint and shared by every
-// participant at endpoints that map to the same domain id.
+// participant at endpoints that map to the same domain id. Deleted when the last user
+// lets go of it; acquiring and letting go are one step each under the registry's lock,
+// so an acquire right after the last release either finds the domain or finds it gone.
 class Domain {
  public:
   // Throws when the domain cannot be created or is already in use in this process with
   // a different transport (two hosts whose ports map to the same domain id).
-  static std::shared_ptr<Domain> acquire(const Endpoint& endpoint);
-  ~Domain();
+  static std::shared_ptr<Domain> acquire(const Endpoint& endpoint, const TransportPlan& transport);
   Domain(const Domain&) = delete;
   Domain& operator=(const Domain&) = delete;
 
@@ -29,13 +31,15 @@ class Domain {
 
  private:
   Domain(dds_domainid_t id, dds_entity_t handle) : id_(id), handle_(handle) {}
+  ~Domain() = default;
+  static void release(Domain* domain);
   dds_domainid_t id_;
   dds_entity_t handle_;
 };
 
 // Creates a participant at the endpoint; the returned core owns it.
 struct Participant {
-  explicit Participant(const Endpoint& endpoint);
+  Participant(const Endpoint& endpoint, const TransportPlan& transport);
   ~Participant();
   Participant(const Participant&) = delete;
   Participant& operator=(const Participant&) = delete;
@@ -46,6 +50,7 @@ struct Participant {
 
 struct ExecutionCore {
   Endpoint endpoint;
+  TransportPlan transport;
   std::string name;
   std::string partition;
   std::unique_ptr<Participant> participant;

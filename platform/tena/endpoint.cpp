@@ -4,9 +4,9 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <strings.h>
 
 #include <cctype>
-#include <cstdio>
 #include <memory>
 
 #include "platform/tena/middleware.h"
@@ -15,22 +15,32 @@ namespace TENA::Middleware::detail {
 namespace {
 
 constexpr std::string_view kScheme = "iiop://";
-// How many participants of one domain may run on one machine; unicast discovery probes
-// each of their ports.
-constexpr int kMaxParticipantIndex = 29;
 
 [[noreturn]] void malformed(const std::string& initRef, const std::string& why) {
   throw Exception("malformed -ORBdefaultInitRef \"" + initRef + "\" (expected iiop://host:port): " + why);
 }
 
-std::string resolveIPv4(const std::string& host, const std::string& initRef) {
+bool isNumericIPv4(const std::string& host) {
+  in_addr unused{};
+  return inet_pton(AF_INET, host.c_str(), &unused) == 1;
+}
+
+// The names that stand for this machine alone wherever they are used.
+bool isLocalhostName(const std::string& host) {
+  constexpr std::string_view kSuffix = ".localhost";
+  return strcasecmp(host.c_str(), "localhost") == 0 || strcasecmp(host.c_str(), "localhost.localdomain") == 0 ||
+         (host.size() > kSuffix.size() &&
+          strcasecmp(host.c_str() + host.size() - kSuffix.size(), kSuffix.data()) == 0);
+}
+
+}  // namespace
+
+std::string resolveIPv4(const std::string& host) {
   addrinfo hints{};
-  hints.ai_family = AF_INET;
+  hints.ai_family = AF_INET;  // the transport is IPv4; without this a name may come back as IPv6
   hints.ai_socktype = SOCK_DGRAM;
   addrinfo* found = nullptr;
-  if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || found == nullptr) {
-    throw Exception("cannot resolve the host \"" + host + "\" of -ORBdefaultInitRef \"" + initRef + "\"");
-  }
+  if (host.empty() || getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || found == nullptr) return "";
   std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> guard(found, &freeaddrinfo);
   char text[INET_ADDRSTRLEN] = {};
   const auto* in = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
@@ -38,22 +48,7 @@ std::string resolveIPv4(const std::string& host, const std::string& initRef) {
   return text;
 }
 
-// Partition names are matched as patterns; keep only characters without meaning there.
-std::string escapeForPartition(const std::string& name) {
-  std::string out;
-  for (unsigned char c : name) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.') {
-      out += static_cast<char>(c);
-    } else {
-      char hex[4];
-      std::snprintf(hex, sizeof hex, "%%%02X", c);
-      out += hex;
-    }
-  }
-  return out;
-}
-
-}  // namespace
+bool isLoopbackAddress(const std::string& numericIPv4) { return numericIPv4.rfind("127.", 0) == 0; }
 
 Endpoint parseEndpoint(const std::string& initRef) {
   if (initRef.empty()) throw Exception("empty -ORBdefaultInitRef: no execution manager endpoint given");
@@ -79,38 +74,19 @@ Endpoint parseEndpoint(const std::string& initRef) {
 
   Endpoint endpoint;
   endpoint.text = initRef;
+  endpoint.host = host;
   endpoint.port = static_cast<std::uint16_t>(port);
-  endpoint.address = resolveIPv4(host, initRef);
-  endpoint.loopback = endpoint.address.rfind("127.", 0) == 0;
+  endpoint.address = resolveIPv4(host);
+  if (endpoint.address.empty()) {
+    throw Exception("cannot resolve the host \"" + host + "\" of -ORBdefaultInitRef \"" + initRef + "\"");
+  }
+  endpoint.loopback = isLoopbackAddress(endpoint.address) && (isNumericIPv4(host) || isLocalhostName(host));
   return endpoint;
 }
 
 std::uint32_t domainIdFor(const Endpoint& endpoint) {
   // Cyclone derives its UDP ports from the domain id; ids up to 229 keep them in range.
   return endpoint.port % 230u;
-}
-
-std::string endpointPartition(const Endpoint& endpoint) {
-  return "lumorra." + escapeForPartition(endpoint.address) + "_" + std::to_string(endpoint.port);
-}
-
-std::string executionPartition(const Endpoint& endpoint, const std::string& executionName) {
-  return endpointPartition(endpoint) + ".execution." + escapeForPartition(executionName);
-}
-
-std::string transportConfig(const Endpoint& endpoint) {
-  // Discovery is unicast only, through the endpoint's host: nothing is ever sent to a
-  // multicast group, and a loopback endpoint keeps everything on the loopback interface.
-  const std::string interfaces =
-      endpoint.loopback ? "<Interfaces><NetworkInterface name=\"lo\"/></Interfaces>" : "";
-  return "<CycloneDDS><Domain id=\"any\">"
-         "<General>" + interfaces + "<AllowMulticast>false</AllowMulticast></General>"
-         "<Discovery>"
-         "<ParticipantIndex>auto</ParticipantIndex>"
-         "<MaxAutoParticipantIndex>" + std::to_string(kMaxParticipantIndex) + "</MaxAutoParticipantIndex>"
-         "<Peers><Peer address=\"" + endpoint.address + "\"/></Peers>"
-         "</Discovery>"
-         "</Domain></CycloneDDS>";
 }
 
 }  // namespace TENA::Middleware::detail

@@ -1,6 +1,7 @@
 #pragma once
 // Where an execution lives. The ORB default initial reference "iiop://host:port" names
-// the execution manager's endpoint; everything the transport needs follows from it.
+// the execution manager's endpoint; the transport and the execution's identity follow
+// from it (transport.h, executionidentity.h).
 
 #include <cstdint>
 #include <string>
@@ -9,8 +10,13 @@ namespace TENA::Middleware::detail {
 
 struct Endpoint {
   std::string text;      // as given, for messages
-  std::string address;   // numeric IPv4 address of the host
+  std::string host;      // as written
+  std::string address;   // numeric IPv4 address this host resolves the host to
   std::uint16_t port = 0;
+  // Written as a loopback address or as localhost: this machine alone, and every packet
+  // stays on the loopback interface. A name that merely resolves to a loopback address
+  // here is not: Debian resolves the machine's own name to 127.0.1.1, while the other
+  // machines of the range reach the same host by that name over the network.
   bool loopback = false;
 };
 
@@ -18,21 +24,15 @@ struct Endpoint {
 // unknown host.
 Endpoint parseEndpoint(const std::string& initRef);
 
+bool isLoopbackAddress(const std::string& numericIPv4);
+
+// Resolves a host name or a dotted address to a dotted IPv4 address; empty when it
+// cannot be resolved.
+std::string resolveIPv4(const std::string& host);
+
 // Endpoints with different ports mostly land in different DDS domains, which keeps
-// unrelated executions from even exchanging discovery traffic; the partitions below
-// keep them apart where two ports share a domain.
+// unrelated executions from even exchanging discovery traffic; partitions keep them
+// apart where two ports share a domain (executionidentity.h).
 std::uint32_t domainIdFor(const Endpoint& endpoint);
-
-// The partition in which execution managers announce themselves at this endpoint.
-std::string endpointPartition(const Endpoint& endpoint);
-
-// The partition in which the objects of one execution at this endpoint live.
-std::string executionPartition(const Endpoint& endpoint, const std::string& executionName);
-
-// The Cyclone DDS configuration for a participant at this endpoint: multicast off and
-// the endpoint's host as the one unicast discovery peer; loopback endpoints also keep
-// every packet on the loopback interface. Across hosts, applications therefore find the
-// processes on the endpoint's host (the manager's) and those that contact them.
-std::string transportConfig(const Endpoint& endpoint);
 
 }  // namespace TENA::Middleware::detail

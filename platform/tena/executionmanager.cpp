@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "platform/tena/ddscore.h"
+#include "platform/tena/executionidentity.h"
 #include "lumorradds.h"  // generated from lumorradds.idl
 #include "platform/tena/middleware.h"
 
@@ -11,7 +12,10 @@ namespace detail {
 
 struct ExecutionManagerCore {
   Endpoint endpoint;
+  TransportPlan transport;
   std::string executionName;
+  std::string executionPartition;
+  std::string servedAddresses;
   std::unique_ptr<Participant> participant;
   dds_entity_t writer = 0;
   dds_entity_t participantReader = 0;
@@ -25,8 +29,13 @@ ExecutionManager::ExecutionManager(const std::string& orbDefaultInitRef, const s
     : core_(std::make_unique<detail::ExecutionManagerCore>()) {
   if (executionName.empty()) throw Exception("empty execution name");
   core_->endpoint = detail::parseEndpoint(orbDefaultInitRef);
+  core_->transport = detail::planTransport(core_->endpoint);
   core_->executionName = executionName;
-  core_->participant = std::make_unique<detail::Participant>(core_->endpoint);
+  core_->executionPartition = detail::executionPartition(detail::identityAddress(core_->endpoint, core_->transport),
+                                                         core_->endpoint.port, executionName);
+  core_->servedAddresses = detail::joinAddresses(
+      detail::servedAddresses(core_->endpoint, core_->transport, detail::upIPv4Interfaces()));
+  core_->participant = std::make_unique<detail::Participant>(core_->endpoint, core_->transport);
   const dds_entity_t participant = core_->participant->handle;
 
   const dds_entity_t topic = checked(
@@ -34,7 +43,7 @@ ExecutionManager::ExecutionManager(const std::string& orbDefaultInitRef, const s
                        nullptr),
       "creating the execution announcement topic");
   dds_qos_t* qos = detail::createStateQos();
-  const std::string partitionName = detail::endpointPartition(core_->endpoint);
+  const std::string partitionName = detail::announcementPartition(core_->endpoint);
   const char* partition = partitionName.c_str();
   dds_qset_partition(qos, 1, &partition);
   core_->writer = checked(dds_create_writer(participant, topic, qos, nullptr), "announcing the execution");
@@ -44,6 +53,8 @@ ExecutionManager::ExecutionManager(const std::string& orbDefaultInitRef, const s
   gethostname(host, sizeof host - 1);
   LumorraDds_ExecutionAnnouncement announcement{};
   announcement.executionName = const_cast<char*>(core_->executionName.c_str());
+  announcement.executionPartition = const_cast<char*>(core_->executionPartition.c_str());
+  announcement.servedAddresses = const_cast<char*>(core_->servedAddresses.c_str());
   announcement.endpoint = const_cast<char*>(core_->endpoint.text.c_str());
   announcement.managerHost = host;
   announcement.managerProcessId = static_cast<int32_t>(getpid());

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/tena/ddscore.h"
+#include "platform/tena/executionidentity.h"
 #include "lumorradds.h"  // generated from lumorradds.idl
 
 namespace TENA::Middleware {
@@ -50,9 +51,10 @@ DCT::Utils::SmartPtr<Runtime> init(const Configuration& configuration) {
 
 namespace {
 
-// Waits until a live execution manager at the endpoint announces the execution; throws
-// when the time is up, naming what it found instead.
-void awaitExecutionManager(const detail::ExecutionCore& core) {
+// Waits until a live execution manager at the endpoint announces the execution and
+// returns the partition of its objects; throws when the time is up, naming what it
+// tried and what it found instead.
+std::string awaitExecutionManager(const detail::ExecutionCore& core) {
   using namespace detail;
   const dds_entity_t participant = core.participant->handle;
   const dds_entity_t topic = checked(
@@ -60,7 +62,7 @@ void awaitExecutionManager(const detail::ExecutionCore& core) {
                        nullptr, nullptr),
       "creating the execution announcement topic");
   dds_qos_t* qos = createStateQos();
-  const std::string partitionName = endpointPartition(core.endpoint);
+  const std::string partitionName = announcementPartition(core.endpoint);
   const char* partition = partitionName.c_str();
   dds_qset_partition(qos, 1, &partition);
   const dds_entity_t reader = dds_create_reader(participant, topic, qos, nullptr);
@@ -79,7 +81,9 @@ void awaitExecutionManager(const detail::ExecutionCore& core) {
       checked(dds_create_readcondition(reader, DDS_NOT_READ_SAMPLE_STATE), "waiting for the execution manager");
   checked(dds_waitset_attach(cleanup.waitset, condition, 0), "waiting for the execution manager");
 
-  std::set<std::string> othersServed;
+  const auto ownAddresses = networkAddresses(upIPv4Interfaces());
+  std::set<std::string> othersServed;  // by the manager at the endpoint
+  std::set<std::string> elsewhere;     // by managers at the same port on other hosts
   const auto deadline = std::chrono::steady_clock::now() +
                         std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                             std::chrono::duration<double>(Runtime::joinTimeoutSeconds));
@@ -88,18 +92,23 @@ void awaitExecutionManager(const detail::ExecutionCore& core) {
     void* samples[kMax] = {};
     dds_sample_info_t infos[kMax];
     const int n = dds_read(reader, samples, infos, kMax, kMax);
-    bool served = false;
+    std::string served;
     for (int i = 0; i < n; ++i) {
       if (!infos[i].valid_data || infos[i].instance_state != DDS_IST_ALIVE) continue;
       const auto* a = static_cast<const LumorraDds_ExecutionAnnouncement*>(samples[i]);
-      if (core.name == a->executionName) {
-        served = true;
+      const auto addresses = splitAddresses(a->servedAddresses);
+      if (!managerIsAtEndpoint(core.endpoint, addresses, ownAddresses)) {
+        elsewhere.insert("\"" + std::string(a->executionName) + "\" at " + joinAddresses(addresses));
+      } else if (core.name == a->executionName) {
+        // Two managers here serving one name from different addresses is a
+        // misconfiguration; of those seen, every joiner takes the same one.
+        if (served.empty() || served > a->executionPartition) served = a->executionPartition;
       } else {
         othersServed.insert(a->executionName);
       }
     }
     if (n > 0) dds_return_loan(reader, samples, n);
-    if (served) return;
+    if (!served.empty()) return served;
 
     const auto now = std::chrono::steady_clock::now();
     if (now >= deadline) break;
@@ -117,7 +126,16 @@ void awaitExecutionManager(const detail::ExecutionCore& core) {
   }
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, " within %.1f s", Runtime::joinTimeoutSeconds);
-  throw Exception(message + seconds);
+  message += seconds;
+  if (core.endpoint.host != core.endpoint.address) {
+    message += "; " + core.endpoint.host + " is " + core.endpoint.address + " here";
+  }
+  message += "; tried " + describeTransport(core.endpoint, core.transport);
+  if (!elsewhere.empty()) {
+    message += "; managers at port " + std::to_string(core.endpoint.port) + " elsewhere serve";
+    for (const auto& other : elsewhere) message += " " + other;
+  }
+  throw Exception(message);
 }
 
 }  // namespace
@@ -126,10 +144,10 @@ DCT::Utils::ManagedPtr<Execution> Runtime::joinExecution(const std::string& exec
   if (executionName.empty()) throw Exception("empty execution name");
   auto core = std::make_shared<detail::ExecutionCore>();
   core->endpoint = detail::parseEndpoint(orbDefaultInitRef_);
+  core->transport = detail::planTransport(core->endpoint);
   core->name = executionName;
-  core->partition = detail::executionPartition(core->endpoint, executionName);
-  core->participant = std::make_unique<detail::Participant>(core->endpoint);
-  awaitExecutionManager(*core);
+  core->participant = std::make_unique<detail::Participant>(core->endpoint, core->transport);
+  core->partition = awaitExecutionManager(*core);
   return DCT::Utils::ManagedPtr<Execution>(new Execution(std::move(core)));
 }
 

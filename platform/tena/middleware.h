@@ -54,7 +54,7 @@ class Runtime {
 
   // Joins the execution of that name served by the execution manager at the configured
   // endpoint. Waits at most joinTimeoutSeconds for the manager; throws if no live
-  // manager serves that execution there, saying what was missing.
+  // manager serves that execution there, saying what was missing and what was tried.
   DCT::Utils::ManagedPtr<Execution> joinExecution(const std::string& executionName);
 
   const std::string& orbDefaultInitRef() const { return orbDefaultInitRef_; }

@@ -2,14 +2,20 @@
 // when callbacks run.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <sstream>
 #include <thread>
 #include <vector>
 
+#include "platform/tena/ddscore.h"
 #include "platform/tena/endpoint.h"
+#include "platform/tena/executionidentity.h"
 #include "platform/tena/executionmanager.h"
 #include "platform/tena/middleware.h"
 #include "platform/tena/quillemulator.h"
@@ -90,6 +96,7 @@ TEST_P(EndpointTest, ParsesOrRejects) {
 INSTANTIATE_TEST_SUITE_P(Cases, EndpointTest,
                          ::testing::Values(EndpointCase{"iiop://127.0.0.1:17001", "127.0.0.1", 17001},
                                            EndpointCase{"iiop://localhost:17001/", "127.0.0.1", 17001},
+                                           EndpointCase{"iiop://LocalHost:17001", "127.0.0.1", 17001},
                                            EndpointCase{"iiop://127.0.0.2:1", "127.0.0.2", 1},
                                            EndpointCase{"", nullptr, 0}, EndpointCase{"127.0.0.1:17001", nullptr, 0},
                                            EndpointCase{"corbaloc::127.0.0.1:17001", nullptr, 0},
@@ -100,11 +107,177 @@ INSTANTIATE_TEST_SUITE_P(Cases, EndpointTest,
                                            EndpointCase{"iiop://127.0.0.1:17a01", nullptr, 0},
                                            EndpointCase{"iiop://no such host:17001", nullptr, 0}));
 
+TEST(EndpointTest, TheMachinesOwnNameIsNoLoopbackEndpointWhereverItResolves) {
+  char host[256] = {};
+  gethostname(host, sizeof host - 1);
+  const std::string address = mw::detail::resolveIPv4(host);
+  if (!mw::detail::isLoopbackAddress(address)) {
+    GTEST_SKIP() << "this machine's name \"" << host << "\" does not resolve to a loopback address here";
+  }
+  const auto endpoint = mw::detail::parseEndpoint("iiop://" + std::string(host) + ":17001");
+  EXPECT_EQ(endpoint.address, address);
+  EXPECT_FALSE(endpoint.loopback);
+}
+
+// ---- Transport --------------------------------------------------------------------------
+
+mw::detail::Endpoint endpointFor(const std::string& host, const std::string& address, bool loopback) {
+  mw::detail::Endpoint e;
+  e.text = "iiop://" + host + ":17200";
+  e.host = host;
+  e.address = address;
+  e.port = 17200;
+  e.loopback = loopback;
+  return e;
+}
+
+// A host on two networks.
+const std::vector<mw::detail::NetworkInterface> kTwoNetworks = {
+    {"lo", "127.0.0.1", true, false}, {"eth0", "10.1.0.5", false, true}, {"eth1", "192.168.7.2", false, true}};
+
+struct PlanCase {
+  const char* name;
+  mw::detail::Endpoint endpoint;
+  mw::detail::TransportSettings settings;
+  std::vector<mw::detail::NetworkInterface> interfaces;
+  mw::detail::RouteFacts route;
+  const char* interface;  // nullptr: throws
+  const char* chosenBy;   // or, when it throws, part of the message
+  std::vector<std::string> peers;
+};
+
+void PrintTo(const PlanCase& c, std::ostream* os) { *os << c.name; }
+
+class TransportPlanTest : public ::testing::TestWithParam<PlanCase> {};
+
+TEST_P(TransportPlanTest, ChoosesTheInterfaceAndThePeers) {
+  const auto& c = GetParam();
+  if (c.interface == nullptr) {
+    try {
+      mw::detail::planTransport(c.endpoint, c.settings, c.interfaces, c.route);
+      ADD_FAILURE() << "no exception";
+    } catch (const mw::Exception& e) {
+      EXPECT_NE(std::string(e.what()).find(c.chosenBy), std::string::npos) << e.what();
+    }
+    return;
+  }
+  const auto plan = mw::detail::planTransport(c.endpoint, c.settings, c.interfaces, c.route);
+  EXPECT_EQ(plan.interfaceName, c.interface);
+  EXPECT_EQ(plan.interfaceChosenBy, c.chosenBy);
+  EXPECT_EQ(plan.peers, c.peers);
+  EXPECT_EQ(plan.loopbackOnly, c.endpoint.loopback);
+}
+
+const auto kOnEth0 = endpointFor("rangehost", "10.1.0.1", false);
+const auto kOwnName = endpointFor("thishost", "127.0.1.1", false);  // Debian's entry for the machine's name
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TransportPlanTest,
+    ::testing::Values(
+        PlanCase{"LoopbackEndpoint", endpointFor("localhost", "127.0.0.1", true), {{"eth1"}, {"10.1.0.9"}},
+                 kTwoNetworks, {}, "lo", "a loopback endpoint", {"127.0.0.1"}},
+        PlanCase{"ByTheRoute", kOnEth0, {}, kTwoNetworks, {"10.1.0.5", "eth1"}, "eth0", "the route to 10.1.0.1",
+                 {"10.1.0.1"}},
+        PlanCase{"ByTheRouteOnTheOtherNetwork", endpointFor("range2", "192.168.7.1", false), {}, kTwoNetworks,
+                 {"192.168.7.2", "eth0"}, "eth1", "the route to 192.168.7.1", {"192.168.7.1"}},
+        PlanCase{"SettingByName", kOnEth0, {"eth1", {}}, kTwoNetworks, {"10.1.0.5", ""}, "eth1",
+                 "LUMORRA_DDS_INTERFACE", {"10.1.0.1"}},
+        PlanCase{"SettingByAddress", kOnEth0, {"192.168.7.2", {}}, kTwoNetworks, {"10.1.0.5", ""}, "eth1",
+                 "LUMORRA_DDS_INTERFACE", {"10.1.0.1"}},
+        PlanCase{"SettingNamesNoInterface", kOnEth0, {"wlan0", {}}, kTwoNetworks, {"10.1.0.5", ""}, nullptr,
+                 "LUMORRA_DDS_INTERFACE=wlan0 names no IPv4 interface of this host that is up (there are: lo "
+                 "127.0.0.1, eth0 10.1.0.5, eth1 192.168.7.2)",
+                 {}},
+        // The endpoint is this host: its address is asked directly instead of 127.0.1.1.
+        PlanCase{"OwnNameByTheDefaultRoute", kOwnName, {}, kTwoNetworks, {"127.0.0.1", "eth1"}, "eth1",
+                 "the default route", {"192.168.7.2"}},
+        PlanCase{"OwnNameWithoutADefaultRoute", kOwnName, {}, kTwoNetworks, {"127.0.0.1", ""}, "eth0",
+                 "the first network interface", {"10.1.0.5"}},
+        PlanCase{"OwnNameOnAHostWithoutNetwork", kOwnName, {}, {{"lo", "127.0.0.1", true, false}},
+                 {"127.0.0.1", ""}, nullptr, "no network interface of this host can reach thishost", {}},
+        PlanCase{"PeersAfterTheEndpointsHostOnceEach", kOnEth0, {"", {"10.1.0.7", "10.1.0.1", "localhost"}},
+                 kTwoNetworks, {"10.1.0.5", ""}, "eth0", "the route to 10.1.0.1",
+                 {"10.1.0.1", "10.1.0.7", "10.1.0.5"}},
+        PlanCase{"PeerThatCannotBeResolved", kOnEth0, {"", {"no-such-host.invalid"}}, kTwoNetworks,
+                 {"10.1.0.5", ""}, nullptr, "LUMORRA_DDS_PEERS: cannot resolve the peer host \"no-such-host.invalid\"",
+                 {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(TransportConfigTest, LoopbackEndpointsKeepToLoopbackWithoutMulticast) {
-  const auto config = mw::detail::transportConfig(mw::detail::parseEndpoint("iiop://localhost:17001"));
+  const auto config = mw::detail::transportConfig(mw::detail::planTransport(mw::detail::parseEndpoint("iiop://localhost:17001")));
   EXPECT_NE(config.find("<NetworkInterface name=\"lo\"/>"), std::string::npos) << config;
   EXPECT_NE(config.find("<AllowMulticast>false</AllowMulticast>"), std::string::npos) << config;
   EXPECT_NE(config.find("<Peer address=\"127.0.0.1\"/>"), std::string::npos) << config;
+}
+
+TEST(TransportConfigTest, NetworkEndpointsDiscoverByMulticastOnTheChosenInterfaceAndAskThePeers) {
+  const auto plan = mw::detail::planTransport(kOnEth0, {"", {"10.1.0.7"}}, kTwoNetworks, {"10.1.0.5", ""});
+  const auto config = mw::detail::transportConfig(plan);
+  for (const char* part : {"<NetworkInterface address=\"10.1.0.5\"/>", "<AllowMulticast>spdp</AllowMulticast>",
+                           "<Peers><Peer address=\"10.1.0.1\"/><Peer address=\"10.1.0.7\"/></Peers>",
+                           "<SPDPInterval>1s</SPDPInterval>"}) {
+    EXPECT_NE(config.find(part), std::string::npos) << part << " in " << config;
+  }
+  EXPECT_EQ(mw::detail::describeTransport(kOnEth0, plan),
+            "multicast discovery on eth0 (10.1.0.5, chosen by the route to 10.1.0.1) to 239.255.0.1:52400 and "
+            "unicast discovery to 10.1.0.1, 10.1.0.7 (UDP 52410-52469)");
+}
+
+TEST(TransportSettingsTest, HostListsTakeCommasAndSpaces) {
+  using List = std::vector<std::string>;
+  EXPECT_EQ(mw::detail::splitHostList(""), List{});
+  EXPECT_EQ(mw::detail::splitHostList(" a, b  c;d,"), (List{"a", "b", "c", "d"}));
+}
+
+// ---- Which manager an endpoint means ----------------------------------------------------
+
+struct MatchCase {
+  const char* name;
+  mw::detail::Endpoint endpoint;
+  std::vector<std::string> managerAddresses;
+  bool matches;
+};
+
+void PrintTo(const MatchCase& c, std::ostream* os) { *os << c.name; }
+
+class ManagerMatchTest : public ::testing::TestWithParam<MatchCase> {};
+
+TEST_P(ManagerMatchTest, TheEndpointMeansTheManagerServedAtItsAddress) {
+  const std::vector<std::string> ownAddresses = {"10.1.0.5", "192.168.7.2"};
+  EXPECT_EQ(mw::detail::managerIsAtEndpoint(GetParam().endpoint, GetParam().managerAddresses, ownAddresses),
+            GetParam().matches);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ManagerMatchTest,
+    ::testing::Values(
+        MatchCase{"ServedAtTheAddress", kOnEth0, {"192.168.1.1", "10.1.0.1"}, true},
+        MatchCase{"AnotherHost", kOnEth0, {"10.1.0.2"}, false},
+        MatchCase{"ALoopbackManagerIsNeverMeantFromTheNetwork", kOnEth0, {"127.0.0.1"}, false},
+        MatchCase{"LoopbackAtTheSameAddress", endpointFor("localhost", "127.0.0.1", true), {"127.0.0.1"}, true},
+        MatchCase{"LoopbackAtAnotherAddress", endpointFor("127.0.0.2", "127.0.0.2", true), {"127.0.0.1"}, false},
+        MatchCase{"LoopbackNeverMeansANetworkManager", endpointFor("localhost", "127.0.0.1", true), {"10.1.0.5"},
+                  false},
+        MatchCase{"OwnNameMeansAManagerOnThisHost", kOwnName, {"192.168.7.2"}, true},
+        MatchCase{"OwnNameNotAManagerElsewhere", kOwnName, {"192.168.7.3"}, false},
+        MatchCase{"OwnNameNotALoopbackManager", kOwnName, {"127.0.0.1"}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ExecutionIdentityTest, ManagersAnnounceWhereTheyAreServedAndNameTheirExecutionByIt) {
+  const auto lan = mw::detail::planTransport(kOnEth0, {}, kTwoNetworks, {"10.1.0.5", ""});
+  EXPECT_EQ(mw::detail::servedAddresses(kOnEth0, lan, kTwoNetworks), (std::vector<std::string>{"10.1.0.5", "192.168.7.2"}));
+  EXPECT_EQ(mw::detail::identityAddress(kOnEth0, lan), "10.1.0.5");
+  const auto local = endpointFor("127.0.0.2", "127.0.0.2", true);
+  const auto loopback = mw::detail::planTransport(local, {}, kTwoNetworks, {});
+  EXPECT_EQ(mw::detail::servedAddresses(local, loopback, kTwoNetworks), std::vector<std::string>{"127.0.0.2"});
+
+  EXPECT_EQ(mw::detail::executionPartition("10.1.0.5", 17200, "alpha beta*"),
+            "lumorra.10.1.0.5_17200.execution.alpha%20beta%2A");
+  const std::set<std::string> distinct = {mw::detail::executionPartition("10.1.0.5", 17200, "alpha"),
+                                          mw::detail::executionPartition("10.1.0.6", 17200, "alpha"),
+                                          mw::detail::executionPartition("10.1.0.5", 17430, "alpha"),
+                                          mw::detail::executionPartition("10.1.0.5", 17200, "beta")};
+  EXPECT_EQ(distinct.size(), 4u);
 }
 
 TEST(SmartPtrTest, DereferencingNothingThrows) {
@@ -112,6 +285,44 @@ TEST(SmartPtrTest, DereferencingNothingThrows) {
   DCT::Utils::ManagedPtr<int> managed;
   EXPECT_THROW(*smart, DCT::Utils::NullPointerError);
   EXPECT_THROW(managed.operator->(), DCT::Utils::NullPointerError);
+}
+
+// ---- Domains ------------------------------------------------------------------------
+
+// One thread keeps letting go of the last reference to a shared domain while the other
+// takes it again at once; the other thread's own domain keeps the registry busy so that
+// the two steps meet. Each round costs a domain's creation, so the count stays small.
+TEST(DomainTest, AcquiringRightAfterTheLastReleaseNeverFails) {
+  const auto shared = mw::detail::parseEndpoint(endpointAt(23040));
+  const auto own = mw::detail::parseEndpoint(endpointAt(23041));
+  constexpr int kRounds = 600;
+  std::atomic<int> failures{0};
+  std::mutex firstFailureMutex;
+  std::string firstFailure;
+  auto attempt = [&](auto step) {
+    try {
+      step();
+    } catch (const std::exception& e) {
+      if (failures++ == 0) {
+        std::lock_guard lock(firstFailureMutex);
+        firstFailure = e.what();
+      }
+    }
+  };
+  std::thread busy([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      attempt([&] {
+        mw::detail::Domain::acquire(own, mw::detail::planTransport(own)).reset();
+        mw::detail::Domain::acquire(shared, mw::detail::planTransport(shared)).reset();
+      });
+    }
+  });
+  std::thread releasing([&] {
+    for (int i = 0; i < kRounds; ++i) attempt([&] { mw::detail::Domain::acquire(shared, mw::detail::planTransport(shared)).reset(); });
+  });
+  busy.join();
+  releasing.join();
+  EXPECT_EQ(failures.load(), 0) << "first: " << firstFailure;
 }
 
 // ---- Join ---------------------------------------------------------------------------
@@ -160,8 +371,10 @@ class CallbackTest : public ::testing::Test {
  protected:
   static constexpr int kPort = 23034;
   void SetUp() override {
-    manager_ = std::make_unique<mw::ExecutionManager>(endpointAt(kPort), "alpha");
-    execution_ = runtimeAt(kPort)->joinExecution("alpha");
+    // CTest runs the cases side by side: each in an execution of its own at the port.
+    const std::string execution = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    manager_ = std::make_unique<mw::ExecutionManager>(endpointAt(kPort), execution);
+    execution_ = runtimeAt(kPort)->joinExecution(execution);
     publisher_ = execution_->createSession("publisher");
     subscriber_ = execution_->createSession("subscriber");
     callbackInfo_ = DCT::Utils::SmartPtr<quill::BasicImpl::CallbackInfo>(new quill::BasicImpl::CallbackInfo(log_, 3));

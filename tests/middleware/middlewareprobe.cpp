@@ -6,8 +6,13 @@
 //   wait:S       wait at most S seconds for every middleware thread to end
 //   stop         set the stop flag (EXIT)
 //   state        write EmulatorState to standard error
+//   await:S      wait at most S seconds until EmulatorState holds anything but zeros,
+//                then write "SEEN <seconds since the last spawn> <CLOCK_MONOTONIC
+//                seconds>" (or "UNSEEN") to standard error
 // Message boxes are written to standard output as "BOX <caption>|<text>", from the
 // thread that shows them. The probe's own lines go to standard error.
+
+#include <time.h>
 
 #include <chrono>
 #include <cstdio>
@@ -20,7 +25,22 @@
 #include "platform/ui/messagebox.h"
 #include "scene/emulatorstate.h"
 
+namespace {
+
+bool anyStateReceived() {
+  const auto& s = EmulatorState;
+  for (double v : {s.attribute1.load(), s.attribute2.load(), s.posX.load(), s.posY.load(), s.posZ.load(),
+                   s.attribute7.load(), s.attribute8.load(), s.attribute9.load(), s.yaw.load(), s.roll.load(),
+                   s.pitch.load()}) {
+    if (v != 0.0) return true;
+  }
+  return s.attribute3.load() != 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  auto lastSpawn = std::chrono::steady_clock::now();
   platform::setMessageBoxHandler([](const std::string& text, const std::string& caption) {
     std::cout << "BOX " << caption << "|" << text << std::endl;
   });
@@ -31,6 +51,7 @@ int main(int argc, char** argv) {
     const double seconds = colon == std::string::npos ? 0.0 : std::atof(step.c_str() + colon + 1);
     const auto duration = std::chrono::milliseconds(static_cast<long>(seconds * 1000));
     if (verb == "spawn") {
+      lastSpawn = std::chrono::steady_clock::now();
       spawnMiddlewareThread();
     } else if (verb == "sleep") {
       std::this_thread::sleep_for(duration);
@@ -39,6 +60,20 @@ int main(int argc, char** argv) {
     } else if (verb == "wait") {
       const bool ended = waitForMiddlewareThreads(duration);
       std::fprintf(stderr, "WAIT %s\n", ended ? "ended" : "running");
+    } else if (verb == "await") {
+      const auto deadline = std::chrono::steady_clock::now() + duration;
+      while (!anyStateReceived() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+      if (anyStateReceived()) {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        std::fprintf(stderr, "SEEN %.3f %.6f\n",
+                     std::chrono::duration<double>(std::chrono::steady_clock::now() - lastSpawn).count(),
+                     static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9);
+      } else {
+        std::fprintf(stderr, "UNSEEN\n");
+      }
     } else if (verb == "stop") {
       middlewareStopRequested = true;
     } else if (verb == "state") {

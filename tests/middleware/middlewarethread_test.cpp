@@ -361,6 +361,18 @@ TEST_F(MiddlewareThreadTest, ResignEndsTheThreadAndALaterJoinWorksAgain) {
   EXPECT_GT(cyclesIn(lines, second + 1).size(), 10u);
 }
 
+TEST_F(MiddlewareThreadTest, AResignPressedBeforeANewThreadRunsStillEndsIt) {
+  startManager("manager", 23017, "alpha");
+  writeConfigFor(23017, "alpha");
+
+  // Each Resign comes right after its Join, mostly before the new thread has run at all.
+  auto& probe = runProbe({"spawn", "resign", "spawn", "resign", "spawn", "resign", "wait:10"});
+
+  const auto err = readWholeFile(probe.errFile());
+  EXPECT_NE(err.find("WAIT ended"), std::string::npos) << err;
+  EXPECT_EQ(readWholeFile(probe.outFile()).find("BOX"), std::string::npos);
+}
+
 // ---- Isolation --------------------------------------------------------------------
 
 struct Neighbour {
