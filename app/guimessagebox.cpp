@@ -69,8 +69,10 @@ class GuiMessageBoxes::Broker : public std::enable_shared_from_this<GuiMessageBo
     auto pending = std::make_shared<PendingShow>();
     pending->broker = shared_from_this();
     pending->request = request;
+    // The GUI thread reaches the broker through the call object, which Qt hands over,
+    // and reads `pending` only once it holds the mutex that this thread filled it under.
     QMetaObject::invokeMethod(
-        context_, [pending] { pending->broker->present(*pending); }, Qt::QueuedConnection);
+        context_, [self = this, pending] { self->present(*pending); }, Qt::QueuedConnection);
     pending.reset();
     doneChanged_.wait(lock, [&] { return request->done; });
   }
@@ -94,14 +96,12 @@ class GuiMessageBoxes::Broker : public std::enable_shared_from_this<GuiMessageBo
  private:
   // GUI thread, from the event loop.
   void present(PendingShow& pending) {
-    pending.handedOver = true;
-    std::shared_ptr<Request> request = pending.request;
+    std::shared_ptr<Request> request;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      if (closed_) {
-        pending.handedOver = false;
-        return;
-      }
+      if (closed_) return;  // the pending show lets its asker go
+      pending.handedOver = true;
+      request = pending.request;
     }
     QMessageBox* box = makeBox(request->text, request->caption);
     box->setAttribute(Qt::WA_DeleteOnClose);
