@@ -44,6 +44,7 @@ class GuiMessageBoxes::Broker : public std::enable_shared_from_this<GuiMessageBo
     std::shared_ptr<Request> request;
     bool handedOver = false;
     ~PendingShow() {
+      broker->unqueue();
       if (!handedOver) broker->finish(*request, true);
     }
   };
@@ -66,6 +67,7 @@ class GuiMessageBoxes::Broker : public std::enable_shared_from_this<GuiMessageBo
       platform::writeMessageBoxToStderr(text, caption);
       return;
     }
+    ++queued_;
     auto pending = std::make_shared<PendingShow>();
     pending->broker = shared_from_this();
     pending->request = request;
@@ -73,6 +75,11 @@ class GuiMessageBoxes::Broker : public std::enable_shared_from_this<GuiMessageBo
         context_, [pending] { pending->broker->present(*pending); }, Qt::QueuedConnection);
     pending.reset();
     doneChanged_.wait(lock, [&] { return request->done; });
+  }
+
+  int queued() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return queued_;
   }
 
   // GUI thread.
@@ -134,6 +141,11 @@ class GuiMessageBoxes::Broker : public std::enable_shared_from_this<GuiMessageBo
     delete guard.data();
   }
 
+  void unqueue() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    --queued_;
+  }
+
   void finish(Request& request, bool notShown) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -144,9 +156,10 @@ class GuiMessageBoxes::Broker : public std::enable_shared_from_this<GuiMessageBo
     if (notShown) platform::writeMessageBoxToStderr(request.text, request.caption);
   }
 
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::condition_variable doneChanged_;
   bool closed_ = false;                        // guarded by mutex_
+  int queued_ = 0;                             // guarded by mutex_: posted, not yet run or dropped
   QThread* const guiThread_;
   QObject* context_;                           // lives on the GUI thread; deleted by close()
   std::vector<QPointer<QMessageBox>> openBoxes_;  // GUI thread only
@@ -162,6 +175,8 @@ GuiMessageBoxes::GuiMessageBoxes() : broker_(std::make_shared<Broker>()) {
     }
   });
 }
+
+int GuiMessageBoxes::queuedBoxes() const { return broker_->queued(); }
 
 GuiMessageBoxes::~GuiMessageBoxes() {
   platform::setMessageBoxHandler({});

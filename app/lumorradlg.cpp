@@ -17,7 +17,7 @@
 #include "app/dialogunits.h"
 #include "middleware/middlewarethread.h"
 #include "platform/text/cnumber.h"
-#include "scene/emulatorstate.h"
+#include "state/emulatorstate.h"
 #include "scene/scenethread.h"
 
 namespace {

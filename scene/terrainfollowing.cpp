@@ -9,7 +9,7 @@
 #include <osgUtil/IntersectionVisitor>
 #include <osgUtil/LineSegmentIntersector>
 
-#include "scene/emulatorstate.h"
+#include "state/emulatorstate.h"
 #include "scene/sceneobjects.h"
 
 osg::Quat terrainAttitude;

@@ -40,17 +40,18 @@
 
 #include <osg/Quat>
 
-#include "childprocess.h"
 #include "lumorra-receive/framecheck.h"
 #include "middleware/middlewarethread.h"
+#include "platform/concurrency/workerthreads.h"
 #include "platform/tena/middleware.h"
 #include "platform/tena/quillemulator.h"
 #include "platform/trace/latencytrace.h"
-#include "scene/emulatorstate.h"
 #include "scene/sceneobjects.h"
 #include "scene/scenethread.h"
+#include "state/emulatorstate.h"
 #include "stream/framecounter.h"
 #include "stream/snapimage.h"
+#include "tests/support/childprocess.h"
 #include "tools/make-demo-models/demomodels.h"
 
 using namespace std::chrono_literals;
@@ -388,7 +389,7 @@ void BM_MotionToPhoton(benchmark::State& state) {
       emulator->waitForExit(10s);
       resignMiddlewareThreads();
       waitForMiddlewareThreads(10s);
-      stopSceneGeneration(defaultSceneShutdownTimeout);
+      stopSceneGeneration(platform::defaultWorkerStopLimit);
     }
     receiver.stop();
     platform::trace::setObserver(nullptr);

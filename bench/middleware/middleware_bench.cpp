@@ -17,9 +17,9 @@
 #include <thread>
 #include <vector>
 
-#include "childprocess.h"
+#include "tests/support/childprocess.h"
 #include "middleware/middlewarethread.h"
-#include "scene/emulatorstate.h"
+#include "state/emulatorstate.h"
 
 using namespace std::chrono_literals;
 using testing_support::ChildProcess;

@@ -17,7 +17,7 @@
 #include <osg/PositionAttitudeTransform>
 #include <osgUtil/IntersectVisitor>
 
-#include "scene/emulatorstate.h"
+#include "state/emulatorstate.h"
 #include "scene/sceneobjects.h"
 #include "scene/terrainfollowing.h"
 
