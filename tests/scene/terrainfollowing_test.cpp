@@ -11,7 +11,7 @@
 #include <osg/Notify>
 #include <osg/PositionAttitudeTransform>
 
-#include "scene/emulatorstate.h"
+#include "state/emulatorstate.h"
 #include "scene/sceneobjects.h"
 #include "terrainfixtures.h"
 
