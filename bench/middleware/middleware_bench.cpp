@@ -17,9 +17,9 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/childprocess.h"
 #include "middleware/middlewarethread.h"
 #include "state/emulatorstate.h"
+#include "tests/support/childprocess.h"
 
 using namespace std::chrono_literals;
 using testing_support::ChildProcess;

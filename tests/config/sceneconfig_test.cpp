@@ -7,8 +7,8 @@
 #include "config/sceneconfig.h"
 #include "config/xmlparser.h"
 #include "platform/ui/messagebox.h"
-#include "tests/support/scratchdirectory.h"
 #include "tests/support/messageboxrecorder.h"
+#include "tests/support/scratchdirectory.h"
 #include "tests/support/workingdirectory.h"
 
 namespace {

@@ -292,7 +292,7 @@ TEST_F(MiddlewareThreadTest, TheEmulatorTakesEndpointExecutionAndSessionFromItsC
 TEST_F(MiddlewareThreadTest, AWithdrawnObjectIsNeitherPrintedNorCopiedAfterwards) {
   startManager("manager", 23013, "alpha");
   writeConfigFor(23013, "alpha");
-  auto& probe = runProbe({"spawn", "sleep:5", "state"}, false);
+  auto& probe = runProbe({"spawn", "await:30", "sleep:4", "state"}, false);
   // The second object goes away while the first stays.
   startEmulator("emulator", 23013, "alpha", {"--objects", "2", "--path", "line", "--speed", "0", "--start-y", "0", "--heading", "90", "--withdraw", "2@2"});
   ASSERT_EQ(probe.waitForExit(60s), std::optional<int>(0));

@@ -17,9 +17,9 @@
 #include <osg/Geometry>
 
 #include "lumorra-receive/framecheck.h"
-#include "state/emulatorstate.h"
 #include "scene/sceneobjects.h"
 #include "scene/scenethread.h"
+#include "state/emulatorstate.h"
 #include "tests/scene/streamedframes.h"
 #include "tests/support/messageboxrecorder.h"
 #include "tests/support/scenefixture.h"

@@ -19,9 +19,9 @@
 
 #include "lumorra-receive/framecheck.h"
 #include "platform/trace/latencytrace.h"
-#include "state/emulatorstate.h"
 #include "scene/sceneobjects.h"
 #include "scene/scenethread.h"
+#include "state/emulatorstate.h"
 #include "stream/framecounter.h"
 #include "tests/scene/streamedframes.h"
 #include "tests/support/messageboxrecorder.h"

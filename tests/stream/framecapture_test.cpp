@@ -13,14 +13,14 @@
 #include <utility>
 #include <vector>
 
+#include "config/sceneconfig.h"
 #include "jpegsegments.h"
 #include "lumorra-receive/framecheck.h"
 #include "platform/ui/messagebox.h"
-#include "config/sceneconfig.h"
 #include "stream/framecounter.h"
 #include "stream/snapimage.h"
-#include "tests/support/testpictures.h"
 #include "tests/support/messageboxrecorder.h"
+#include "tests/support/testpictures.h"
 
 namespace {
 

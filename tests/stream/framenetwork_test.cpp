@@ -22,8 +22,8 @@
 #include "lumorra-receive/framereceiver.h"
 #include "platform/ui/messagebox.h"
 #include "stream/framecapture.h"
-#include "tests/support/testpictures.h"
 #include "tests/support/messageboxrecorder.h"
+#include "tests/support/testpictures.h"
 
 namespace {
 

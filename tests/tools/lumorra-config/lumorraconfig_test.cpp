@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/support/scratchdirectory.h"
 #include "tests/support/childprocess.h"
+#include "tests/support/scratchdirectory.h"
 
 namespace {
 

@@ -27,9 +27,9 @@
 #include "lumorra-receive/framereceiver.h"
 #include "lumorra-receive/liveviewwindow.h"
 #include "lumorra-receive/viewerfeed.h"
+#include "tests/support/childprocess.h"
 #include "tests/support/privatedisplay.h"
 #include "tests/support/streamframes.h"
-#include "tests/support/childprocess.h"
 #include "tests/support/windowcapture.h"
 
 namespace fs = std::filesystem;

@@ -25,16 +25,16 @@
 #include <vector>
 
 #include "lumorra-receive/framecheck.h"
-#include "tests/support/privatedisplay.h"
-#include "state/emulatorstate.h"
 #include "scene/scenethread.h"
-#include "tests/support/streamframes.h"
+#include "state/emulatorstate.h"
 #include "tests/support/childprocess.h"
 #include "tests/support/messageboxrecorder.h"
+#include "tests/support/privatedisplay.h"
 #include "tests/support/scenefixture.h"
+#include "tests/support/streamframes.h"
+#include "tests/support/windowcapture.h"
 #include "tests/support/workingdirectory.h"
 #include "tools/make-demo-models/demomodels.h"
-#include "tests/support/windowcapture.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
