@@ -71,8 +71,13 @@ class GuiMessageBoxes::Broker : public std::enable_shared_from_this<GuiMessageBo
     auto pending = std::make_shared<PendingShow>();
     pending->broker = shared_from_this();
     pending->request = request;
+    // The GUI thread reaches the request through the broker's lock: Qt hands the call
+    // over in code the thread checker cannot see into, and the lock orders the two
+    // threads' accesses where it can. (The broker outlives every call queued to
+    // context_, which close() deletes first.)
+    Broker* const self = this;
     QMetaObject::invokeMethod(
-        context_, [pending] { pending->broker->present(*pending); }, Qt::QueuedConnection);
+        context_, [self, pending] { self->present(*pending); }, Qt::QueuedConnection);
     pending.reset();
     doneChanged_.wait(lock, [&] { return request->done; });
   }
@@ -101,14 +106,12 @@ class GuiMessageBoxes::Broker : public std::enable_shared_from_this<GuiMessageBo
  private:
   // GUI thread, from the event loop.
   void present(PendingShow& pending) {
-    pending.handedOver = true;
-    std::shared_ptr<Request> request = pending.request;
+    std::shared_ptr<Request> request;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      if (closed_) {
-        pending.handedOver = false;
-        return;
-      }
+      if (closed_) return;
+      pending.handedOver = true;
+      request = pending.request;
     }
     QMessageBox* box = makeBox(request->text, request->caption);
     box->setAttribute(Qt::WA_DeleteOnClose);
