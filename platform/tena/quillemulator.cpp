@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <map>
+#include <type_traits>
 #include <vector>
 
 #include "platform/tena/ddscore.h"
@@ -18,6 +19,15 @@ using TENA::Middleware::detail::checked;
 using TENA::Middleware::detail::SessionCore;
 
 constexpr const char* kTopicName = "Brevik_QuillEmulator_v4";
+
+// The wire type is generated from the same list; this holds should its IDL ever be
+// written out by hand again.
+#define LUMORRA_WIRE_MATCHES(type, name)                                                 \
+  static_assert(std::is_same_v<decltype(LumorraDds_QuillEmulatorState::name), type> || \
+                    (std::is_integral_v<type> && sizeof(LumorraDds_QuillEmulatorState::name) == sizeof(type)), \
+                "the wire type's " #name " differs from the attribute list");
+QUILL_EMULATOR_ATTRIBUTES(LUMORRA_WIRE_MATCHES)
+#undef LUMORRA_WIRE_MATCHES
 
 class PublicationState final : public ImmutablePublicationState {
  public:
