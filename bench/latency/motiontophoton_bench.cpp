@@ -52,6 +52,7 @@
 #include "stream/framecounter.h"
 #include "stream/snapimage.h"
 #include "tests/support/childprocess.h"
+#include "tests/support/workingdirectory.h"
 #include "tools/make-demo-models/demomodels.h"
 
 using namespace std::chrono_literals;
@@ -341,8 +342,7 @@ void BM_MotionToPhoton(benchmark::State& state) {
       return;
     }
 
-    const auto previousDirectory = std::filesystem::current_path();
-    std::filesystem::current_path(work.path());
+    std::optional<testing_support::WorkingDirectory> inWork(work.path());
     // The polling thread's progress lines go where a terminal would take them, unread.
     std::ofstream discard("/dev/null");
     std::streambuf* const savedCout = std::cout.rdbuf(discard.rdbuf());
@@ -394,7 +394,7 @@ void BM_MotionToPhoton(benchmark::State& state) {
     receiver.stop();
     platform::trace::setObserver(nullptr);
     std::cout.rdbuf(savedCout);
-    std::filesystem::current_path(previousDirectory);
+    inWork.reset();
     manager.sendSignal(SIGINT);
     manager.waitForExit(10s);
     if (!started) {
