@@ -44,6 +44,7 @@ class GuiMessageBoxes::Broker : public std::enable_shared_from_this<GuiMessageBo
     std::shared_ptr<Request> request;
     bool handedOver = false;
     ~PendingShow() {
+      broker->unqueue();
       if (!handedOver) broker->finish(*request, true);
     }
   };
@@ -66,15 +67,24 @@ class GuiMessageBoxes::Broker : public std::enable_shared_from_this<GuiMessageBo
       platform::writeMessageBoxToStderr(text, caption);
       return;
     }
+    ++queued_;
     auto pending = std::make_shared<PendingShow>();
     pending->broker = shared_from_this();
     pending->request = request;
-    // The GUI thread reaches the broker through the call object, which Qt hands over,
-    // and reads `pending` only once it holds the mutex that this thread filled it under.
+    // The GUI thread reaches the request through the broker's lock: Qt hands the call
+    // over in code the thread checker cannot see into, and the lock orders the two
+    // threads' accesses where it can. (The broker outlives every call queued to
+    // context_, which close() deletes first.)
+    Broker* const self = this;
     QMetaObject::invokeMethod(
-        context_, [self = this, pending] { self->present(*pending); }, Qt::QueuedConnection);
+        context_, [self, pending] { self->present(*pending); }, Qt::QueuedConnection);
     pending.reset();
     doneChanged_.wait(lock, [&] { return request->done; });
+  }
+
+  int queued() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return queued_;
   }
 
   // GUI thread.
@@ -99,7 +109,7 @@ class GuiMessageBoxes::Broker : public std::enable_shared_from_this<GuiMessageBo
     std::shared_ptr<Request> request;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      if (closed_) return;  // the pending show lets its asker go
+      if (closed_) return;
       pending.handedOver = true;
       request = pending.request;
     }
@@ -134,6 +144,11 @@ class GuiMessageBoxes::Broker : public std::enable_shared_from_this<GuiMessageBo
     delete guard.data();
   }
 
+  void unqueue() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    --queued_;
+  }
+
   void finish(Request& request, bool notShown) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -144,9 +159,10 @@ class GuiMessageBoxes::Broker : public std::enable_shared_from_this<GuiMessageBo
     if (notShown) platform::writeMessageBoxToStderr(request.text, request.caption);
   }
 
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::condition_variable doneChanged_;
   bool closed_ = false;                        // guarded by mutex_
+  int queued_ = 0;                             // guarded by mutex_: posted, not yet run or dropped
   QThread* const guiThread_;
   QObject* context_;                           // lives on the GUI thread; deleted by close()
   std::vector<QPointer<QMessageBox>> openBoxes_;  // GUI thread only
@@ -162,6 +178,8 @@ GuiMessageBoxes::GuiMessageBoxes() : broker_(std::make_shared<Broker>()) {
     }
   });
 }
+
+int GuiMessageBoxes::queuedBoxes() const { return broker_->queued(); }
 
 GuiMessageBoxes::~GuiMessageBoxes() {
   platform::setMessageBoxHandler({});

@@ -21,6 +21,10 @@ class GuiMessageBoxes {
   GuiMessageBoxes(const GuiMessageBoxes&) = delete;
   GuiMessageBoxes& operator=(const GuiMessageBoxes&) = delete;
 
+  // Boxes that worker threads have asked for and that wait for the GUI thread's event
+  // loop to show them.
+  int queuedBoxes() const;
+
   class Broker;
 
  private:

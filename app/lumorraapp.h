@@ -28,10 +28,6 @@ class CLumorraApp {
  private:
   // Runs the dialog; false tells run that there is no message loop of its own to enter.
   bool InitInstance();
-  // Stops and joins both threads, so that no loop pass still uses a static object
-  // when the static objects are destroyed. Ends the process at once, without
-  // destroying them, if a thread does not end in time.
-  void endThreads();
 
   QApplication toolkit_;
   std::unique_ptr<GuiMessageBoxes> messageBoxes_;

@@ -17,8 +17,8 @@
 #include "app/dialogunits.h"
 #include "middleware/middlewarethread.h"
 #include "platform/text/cnumber.h"
-#include "scene/emulatorstate.h"
 #include "scene/scenethread.h"
+#include "state/emulatorstate.h"
 
 namespace {
 

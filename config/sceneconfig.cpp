@@ -8,7 +8,7 @@
 #include "platform/ui/messagebox.h"
 
 SceneConfigRecord SceneConfig;
-osgDB::FilePathList dataFilePaths;
+DataFilePathList dataFilePaths;
 
 namespace {
 

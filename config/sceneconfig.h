@@ -2,9 +2,8 @@
 // The scene configuration file Lumorraconfig.xml: model files, offsets, the
 // multicast group of the frame stream and the model search directories.
 
+#include <deque>
 #include <string>
-
-#include <osgDB/Callbacks>
 
 struct SceneConfigRecord {
   std::string terrainFile;
@@ -18,8 +17,11 @@ struct SceneConfigRecord {
 extern SceneConfigRecord SceneConfig;
 
 // Directories in which the model library searches for model files: the library's
-// own list, then the configured model paths in document order.
-extern osgDB::FilePathList dataFilePaths;
+// own list, then the configured model paths in document order. The type is the
+// library's own list type (osgDB::FilePathList), spelt out so that reading the
+// configuration needs no scene-graph library.
+using DataFilePathList = std::deque<std::string>;
+extern DataFilePathList dataFilePaths;
 
 // Reads Lumorraconfig.xml from the working directory into SceneConfig and appends its
 // model paths to dataFilePaths. A file that cannot be parsed ends the process with

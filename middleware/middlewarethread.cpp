@@ -1,26 +1,19 @@
 #include "middleware/middlewarethread.h"
 
-#include <ace/Thread_Manager.h>
-
-#include <algorithm>
 #include <atomic>
-#include <condition_variable>
-#include <cstdint>
 #include <exception>
 #include <iostream>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "config/middlewareconfig.h"
+#include "middleware/emulatorstatecopy.h"
+#include "platform/concurrency/workerthreads.h"
 #include "platform/tena/middleware.h"
 #include "platform/tena/quillemulator.h"
 #include "platform/tena/quillemulatorbasic.h"
 #include "platform/trace/latencytrace.h"
 #include "platform/ui/messagebox.h"
-#include "scene/emulatorstate.h"
 
 platform::RelaxedAtomic<bool> middlewareStopRequested{false};
 
@@ -32,90 +25,11 @@ namespace {
 // new thread was first scheduled still ends that thread.
 std::atomic<unsigned> resignCount{0};
 
-// The resign count at spawn, handed to the thread by its entry. A thread body called
-// directly, not spawned, takes the count when it starts.
+// The resign count at spawn, handed to the thread before its body runs. A thread body
+// called directly, not spawned, takes the count when it starts.
 thread_local std::optional<unsigned> resignCountAtSpawn;
 
-struct ThreadStart {
-  void* argument;  // the handler's argument, passed on to the body
-  unsigned resignCount;
-};
-
-// Running threads, so that exit can wait for them to leave the execution.
-std::mutex runningMutex;
-std::condition_variable runningChanged;
-int runningThreads = 0;
-
-// Threads the manager still keeps: spawned ones not yet joined, and those that have
-// left their body. A thread that is never joined is still being released by the
-// manager while the process tears the manager down at exit; so every thread that has
-// ended is joined before exit goes on. A thread may end before its spawn has
-// returned, hence the two lists.
-std::vector<ACE_thread_t> spawnedThreads;
-std::vector<ACE_thread_t> endedThreads;
-
-void threadStarted() {
-  std::lock_guard lock(runningMutex);
-  ++runningThreads;
-}
-
-void threadEnded() {
-  std::lock_guard lock(runningMutex);
-  --runningThreads;
-  runningChanged.notify_all();
-}
-
-void threadSpawned(ACE_thread_t id) {
-  std::lock_guard lock(runningMutex);
-  spawnedThreads.push_back(id);
-}
-
-// Must be called with runningMutex held. Takes the threads that have ended out of both
-// lists, for the caller to join.
-std::vector<ACE_thread_t> takeEndedThreads() {
-  std::vector<ACE_thread_t> toJoin;
-  for (auto it = spawnedThreads.begin(); it != spawnedThreads.end();) {
-    const auto ended = std::find_if(endedThreads.begin(), endedThreads.end(),
-                                    [&](ACE_thread_t e) { return ACE_OS::thr_equal(e, *it); });
-    if (ended == endedThreads.end()) {
-      ++it;
-      continue;
-    }
-    toJoin.push_back(*it);
-    endedThreads.erase(ended);
-    it = spawnedThreads.erase(it);
-  }
-  return toJoin;
-}
-
-// Each of these has left its body and only returns now, so joining it is short; a
-// thread still held in its loop or in a message box is never waited for here.
-void joinEndedThreads() {
-  std::vector<ACE_thread_t> toJoin;
-  {
-    std::lock_guard lock(runningMutex);
-    toJoin = takeEndedThreads();
-  }
-  for (ACE_thread_t id : toJoin) ACE_Thread_Manager::instance()->join(id);
-}
-
-// Counts the thread as running while it exists (spawn failures undo the count
-// themselves), and notes it for joining.
-struct RunningMark {
-  ~RunningMark() {
-    std::lock_guard lock(runningMutex);
-    endedThreads.push_back(ACE_OS::thr_self());
-    --runningThreads;
-    runningChanged.notify_all();
-  }
-};
-
-ACE_THR_FUNC_RETURN middlewareThreadEntry(void* arg) {
-  RunningMark mark;
-  const std::unique_ptr<ThreadStart> start(static_cast<ThreadStart*>(arg));
-  resignCountAtSpawn = start->resignCount;
-  return reinterpret_cast<ACE_THR_FUNC_RETURN>(static_cast<std::uintptr_t>(middlewareThreadMain(start->argument)));
-}
+platform::WorkerThreads middlewareThreads([] { middlewareStopRequested = true; });
 
 }  // namespace
 
@@ -177,18 +91,7 @@ unsigned long middlewareThreadMain(void*) {
           DCT::Utils::ManagedPtr<Brevik::QuillEmulator::Proxy> pQuillEmulatorProxy = entry;
           DCT::Utils::SmartPtr<Brevik::QuillEmulator::ImmutablePublicationState> pubState =
               pQuillEmulatorProxy->getPublicationState();
-          EmulatorState.attribute1 = pubState->get_attribute1();
-          EmulatorState.attribute2 = pubState->get_attribute2();
-          EmulatorState.attribute3 = pubState->get_attribute3();
-          EmulatorState.posX = pubState->get_posX();
-          EmulatorState.posY = pubState->get_posY();
-          EmulatorState.posZ = pubState->get_posZ();
-          EmulatorState.attribute7 = pubState->get_attribute7();
-          EmulatorState.attribute8 = pubState->get_attribute8();
-          EmulatorState.attribute9 = pubState->get_attribute9();
-          EmulatorState.yaw = pubState->get_yaw();
-          EmulatorState.roll = pubState->get_roll();
-          EmulatorState.pitch = pubState->get_pitch();
+          storeInEmulatorState(*pubState);
           platform::trace::note(platform::trace::Moment::StateStored, 0);
           pubState.reset();
           pQuillEmulatorProxy.reset();
@@ -205,29 +108,14 @@ unsigned long middlewareThreadMain(void*) {
 
 void spawnMiddlewareThread() {
   int myArgsSub = 0;  // the thread's argument; the thread never reads it
-  // The thread id is kept so that the thread can be joined once it has ended; see
-  // spawnedThreads.
-  ACE_thread_t threadId{};
-  joinEndedThreads();  // threads of earlier joins that resigned
-  threadStarted();
-  auto* start = new ThreadStart{&myArgsSub, resignCount.load()};
-  if (ACE_Thread_Manager::instance()->spawn(middlewareThreadEntry, start, 0, &threadId, nullptr, 0, -1, nullptr,
-                                            ACE_DEFAULT_THREAD_STACKSIZE) == -1) {
-    delete start;
-    threadEnded();
-    return;
-  }
-  threadSpawned(threadId);
+  void* const argument = &myArgsSub;
+  const unsigned resignCountNow = resignCount.load();
+  middlewareThreads.spawn([argument, resignCountNow] {
+    resignCountAtSpawn = resignCountNow;
+    middlewareThreadMain(argument);
+  });
 }
 
 void resignMiddlewareThreads() { ++resignCount; }
 
-bool waitForMiddlewareThreads(std::chrono::milliseconds timeout) {
-  bool noneRunning = false;
-  {
-    std::unique_lock lock(runningMutex);
-    noneRunning = runningChanged.wait_for(lock, timeout, [] { return runningThreads == 0; });
-  }
-  joinEndedThreads();
-  return noneRunning;
-}
+bool waitForMiddlewareThreads(std::chrono::milliseconds timeout) { return middlewareThreads.waitForAll(timeout); }

@@ -3,7 +3,7 @@
 #include "scene/worldmatrixaccumulator.h"
 
 // Created during static initialisation, before any thread starts. The scene thread is
-// joined before these are destroyed (see the exit guard of the scene thread).
+// joined before these are destroyed (platform::endWorkerThreads, at the latest at exit).
 osgViewer::CompositeViewer sceneViewer;
 
 // Filled in by the scene thread as it builds the graph; the graph, the view and the

@@ -1,11 +1,9 @@
 #include "scene/scenethread.h"
 
-#include <condition_variable>
-#include <cstdlib>
 #include <mutex>
+#include <type_traits>
 
 #include <ace/Init_ACE.h>
-#include <ace/Thread_Manager.h>
 #include <osg/GL>
 #include <osg/Group>
 #include <osg/Light>
@@ -18,7 +16,7 @@
 #include <osgDB/Registry>
 
 #include "config/sceneconfig.h"
-#include "platform/process/exit.h"
+#include "platform/concurrency/workerthreads.h"
 #include "platform/trace/latencytrace.h"
 #include "platform/ui/messagebox.h"
 #include "scene/eyepoint.h"
@@ -33,6 +31,9 @@ platform::RelaxedAtomic<bool> sceneStopRequested{false};
 
 double degreesToRadians(double x) { return x * 3.141592653589793 / 180.0; }
 
+static_assert(std::is_same_v<osgDB::FilePathList, DataFilePathList>,
+              "the configured search list is installed in the model library as it is");
+
 namespace {
 
 // The library's own search list as found by the first run. Later runs (after a run
@@ -41,22 +42,16 @@ namespace {
 osgDB::FilePathList libraryDataFilePaths;
 bool libraryDataFilePathsTaken = false;
 
-// The lifecycle of the one scene thread, guarded by stateMutex.
-std::mutex stateMutex;
-std::condition_variable stateChanged;
-bool threadRunning = false;
-bool threadToReap = false;  // spawned and not yet joined
-ACE_thread_t sceneThreadId{};
+platform::WorkerThreads sceneThreads([] { sceneStopRequested = true; });
+
+// Held while a start decides, so that two starts never both spawn.
+std::mutex startMutex;
 
 // Set once the thread has handed the viewer its view and the initial manipulator:
 // from then on a second run would share the viewer and a released manipulator.
 platform::RelaxedAtomic<bool> viewBuilt{false};
 
-platform::RelaxedAtomic<long long> shutdownTimeoutMs{defaultSceneShutdownTimeout.count()};
-
-thread_local bool onSceneThread = false;
-
-std::once_flag exitGuardInstalled;
+std::once_flag librarySingletonsMade;
 
 void setUpLight(osg::Group* sceneRoot) {
   osg::Light* sceneLight = new osg::Light;
@@ -89,44 +84,15 @@ osg::ref_ptr<osg::GraphicsContext::Traits> makeWindowTraits() {
   return traits;
 }
 
-// Must be called with stateMutex held.
-void reapFinishedThread() {
-  if (threadToReap && !threadRunning) {
-    ACE_Thread_Manager::instance()->join(sceneThreadId);
-    threadToReap = false;
-  }
-}
-
-ACE_THR_FUNC_RETURN sceneThreadEntry(void*) {
-  onSceneThread = true;
-  sceneThreadMain();
-  std::lock_guard<std::mutex> lock(stateMutex);
-  threadRunning = false;
-  stateChanged.notify_all();
-  return 0;
-}
-
-// Runs before the static objects are destroyed, whichever way the process ends
-// normally: the frame loop must not go on under a destroyed viewer.
-void endSceneGenerationAtExit() {
-  if (onSceneThread) return;
-  if (!stopSceneGeneration(std::chrono::milliseconds(shutdownTimeoutMs.load()))) {
-    // The thread is held somewhere it does not see the stop request (a message box,
-    // a long model load): end without destroying what it still uses.
-    platform::exitProcess(0);
-  }
-}
-
-void installExitGuard() {
-  // Objects are destroyed at exit in the reverse order of their creation, and this
-  // guard runs before anything created before it is destroyed. Create the library's
-  // singletons that the scene thread would otherwise create later, so they outlive it.
+// The end of the process stops the scene thread before static objects are destroyed,
+// but only those created before the first spawn outlive that guard. Create the
+// library's singletons that the scene thread would otherwise create later.
+void makeLibrarySingletons() {
   osgDB::Registry::instance();
   osg::DisplaySettings::instance();
   osg::Timer::instance();
   osg::GraphicsContext::getWindowingSystemInterface();
   osg::isNotifyEnabled(osg::INFO);
-  std::atexit(endSceneGenerationAtExit);
 }
 
 }  // namespace
@@ -194,7 +160,7 @@ void sceneThreadMain() {
   // Opening the window loaded the graphics driver, whose own static objects would be
   // destroyed at exit before a guard installed earlier runs, possibly while a frame is
   // being drawn. Guard once more, now that they exist.
-  std::atexit(endSceneGenerationAtExit);
+  platform::endWorkerThreadsAtExit();
 
   sceneView->getCamera()->setClearColor(osg::Vec4(0.0f, 0.0f, 0.0f, 1.0f));
   terrainTransform->setPosition(osg::Vec3d(0.0, 0.0, 0.0));
@@ -220,44 +186,20 @@ void sceneThreadMain() {
 }
 
 bool startSceneGeneration() {
-  std::lock_guard<std::mutex> lock(stateMutex);
-  if (threadRunning || viewBuilt) return false;
-  reapFinishedThread();
-
+  std::lock_guard<std::mutex> lock(startMutex);
+  if (sceneThreads.running() > 0 || viewBuilt) return false;
   ACE::init();
-  std::call_once(exitGuardInstalled, installExitGuard);
-
-  ACE_thread_t threadId{};
-  if (ACE_Thread_Manager::instance()->spawn(sceneThreadEntry, nullptr, 0, &threadId, nullptr, 0, -1) == -1) {
-    return false;
-  }
-  sceneThreadId = threadId;
-  threadRunning = true;
-  threadToReap = true;
-  return true;
+  std::call_once(librarySingletonsMade, makeLibrarySingletons);
+  return sceneThreads.spawn(sceneThreadMain);
 }
 
-bool sceneGenerationRunning() {
-  std::lock_guard<std::mutex> lock(stateMutex);
-  return threadRunning;
-}
+bool sceneGenerationRunning() { return sceneThreads.running() > 0; }
 
-bool sceneGenerationEnded() {
-  std::lock_guard<std::mutex> lock(stateMutex);
-  return viewBuilt && !threadRunning;
-}
+bool sceneGenerationEnded() { return viewBuilt && sceneThreads.running() == 0; }
 
-bool waitForSceneGeneration(std::chrono::milliseconds timeout) {
-  if (onSceneThread) return false;
-  std::unique_lock<std::mutex> lock(stateMutex);
-  if (!stateChanged.wait_for(lock, timeout, [] { return !threadRunning; })) return false;
-  reapFinishedThread();
-  return true;
-}
+bool waitForSceneGeneration(std::chrono::milliseconds timeout) { return sceneThreads.waitForAll(timeout); }
 
 bool stopSceneGeneration(std::chrono::milliseconds timeout) {
   sceneStopRequested = true;
   return waitForSceneGeneration(timeout);
 }
-
-void setSceneShutdownTimeout(std::chrono::milliseconds timeout) { shutdownTimeoutMs = timeout.count(); }

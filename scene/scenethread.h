@@ -27,16 +27,11 @@ bool sceneGenerationRunning();
 // succeeds.
 bool sceneGenerationEnded();
 
-// Waits up to `timeout` for the scene thread to return and reaps it. True when no
+// Waits up to `timeout` for the scene thread to return and joins it. True when no
 // scene thread runs any more; false on timeout, or when called on the scene thread.
 bool waitForSceneGeneration(std::chrono::milliseconds timeout);
 
 // Sets sceneStopRequested, then waits as waitForSceneGeneration does. The loop sees
 // the flag within one frame; a thread still loading models or held by a message box
-// may take longer.
+// may take longer. (The end of the process stops it through platform::endWorkerThreads.)
 bool stopSceneGeneration(std::chrono::milliseconds timeout);
-
-// How long the end of the process waits for a running scene thread before it ends the
-// process without destroying the static objects the thread may still be using.
-inline constexpr std::chrono::milliseconds defaultSceneShutdownTimeout{10000};
-void setSceneShutdownTimeout(std::chrono::milliseconds timeout);

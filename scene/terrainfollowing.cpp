@@ -9,8 +9,8 @@
 #include <osgUtil/IntersectionVisitor>
 #include <osgUtil/LineSegmentIntersector>
 
-#include "scene/emulatorstate.h"
 #include "scene/sceneobjects.h"
+#include "state/emulatorstate.h"
 
 osg::Quat terrainAttitude;
 

@@ -22,8 +22,8 @@
 #include <sstream>
 #include <thread>
 
-#include "childprocess.h"
-#include "lannetwork.h"
+#include "tests/support/childprocess.h"
+#include "tests/support/lannetwork.h"
 
 using namespace std::chrono_literals;
 using testing_support::ChildProcess;

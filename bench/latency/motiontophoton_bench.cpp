@@ -40,17 +40,19 @@
 
 #include <osg/Quat>
 
-#include "childprocess.h"
 #include "lumorra-receive/framecheck.h"
 #include "middleware/middlewarethread.h"
+#include "platform/concurrency/workerthreads.h"
 #include "platform/tena/middleware.h"
 #include "platform/tena/quillemulator.h"
 #include "platform/trace/latencytrace.h"
-#include "scene/emulatorstate.h"
 #include "scene/sceneobjects.h"
 #include "scene/scenethread.h"
+#include "state/emulatorstate.h"
 #include "stream/framecounter.h"
 #include "stream/snapimage.h"
+#include "tests/support/childprocess.h"
+#include "tests/support/workingdirectory.h"
 #include "tools/make-demo-models/demomodels.h"
 
 using namespace std::chrono_literals;
@@ -340,8 +342,7 @@ void BM_MotionToPhoton(benchmark::State& state) {
       return;
     }
 
-    const auto previousDirectory = std::filesystem::current_path();
-    std::filesystem::current_path(work.path());
+    std::optional<testing_support::WorkingDirectory> inWork(work.path());
     // The polling thread's progress lines go where a terminal would take them, unread.
     std::ofstream discard("/dev/null");
     std::streambuf* const savedCout = std::cout.rdbuf(discard.rdbuf());
@@ -388,12 +389,12 @@ void BM_MotionToPhoton(benchmark::State& state) {
       emulator->waitForExit(10s);
       resignMiddlewareThreads();
       waitForMiddlewareThreads(10s);
-      stopSceneGeneration(defaultSceneShutdownTimeout);
+      stopSceneGeneration(platform::defaultWorkerStopLimit);
     }
     receiver.stop();
     platform::trace::setObserver(nullptr);
     std::cout.rdbuf(savedCout);
-    std::filesystem::current_path(previousDirectory);
+    inWork.reset();
     manager.sendSignal(SIGINT);
     manager.waitForExit(10s);
     if (!started) {

@@ -12,14 +12,16 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <thread>
 #include <vector>
 
-#include "childprocess.h"
 #include "middleware/middlewarethread.h"
-#include "scene/emulatorstate.h"
+#include "state/emulatorstate.h"
+#include "tests/support/childprocess.h"
+#include "tests/support/workingdirectory.h"
 
 using namespace std::chrono_literals;
 using testing_support::ChildProcess;
@@ -64,7 +66,7 @@ class JoinedThread {
         std::vector<std::string>{EXECUTION_MANAGER_PATH, "--endpoint", kEndpoint, "--execution", "bench"}, dir_,
         dir_ / "manager.out", dir_ / "manager.err");
     waitForText(dir_ / "manager.out", "Serving", 10s);
-    std::filesystem::current_path(dir_);
+    inDir_.emplace(dir_);
     savedCout_ = std::cout.rdbuf(sink_.rdbuf());
     thread_ = std::thread([] { middlewareThreadMain(nullptr); });
     std::this_thread::sleep_for(1s);  // join and subscribe
@@ -75,6 +77,7 @@ class JoinedThread {
     std::cout.rdbuf(savedCout_);
     emulator_.reset();
     manager_.reset();
+    inDir_.reset();  // out of the directory before it goes
     std::filesystem::remove_all(dir_);
   }
 
@@ -90,6 +93,7 @@ class JoinedThread {
 
  private:
   std::filesystem::path dir_;
+  std::optional<testing_support::WorkingDirectory> inDir_;
   std::unique_ptr<ChildProcess> manager_;
   std::unique_ptr<ChildProcess> emulator_;
   std::ofstream sink_{"/dev/null"};

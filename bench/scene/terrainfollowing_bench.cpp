@@ -17,9 +17,9 @@
 #include <osg/PositionAttitudeTransform>
 #include <osgUtil/IntersectVisitor>
 
-#include "scene/emulatorstate.h"
 #include "scene/sceneobjects.h"
 #include "scene/terrainfollowing.h"
+#include "state/emulatorstate.h"
 
 namespace {
 

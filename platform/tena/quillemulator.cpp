@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <map>
+#include <type_traits>
 #include <vector>
 
 #include "platform/tena/ddscore.h"
@@ -19,21 +20,22 @@ using TENA::Middleware::detail::SessionCore;
 
 constexpr const char* kTopicName = "Brevik_QuillEmulator_v4";
 
+// The wire type is generated from the same list; this holds should its IDL ever be
+// written out by hand again.
+#define LUMORRA_WIRE_MATCHES(type, name)                                                 \
+  static_assert(std::is_same_v<decltype(LumorraDds_QuillEmulatorState::name), type> || \
+                    (std::is_integral_v<type> && sizeof(LumorraDds_QuillEmulatorState::name) == sizeof(type)), \
+                "the wire type's " #name " differs from the attribute list");
+QUILL_EMULATOR_ATTRIBUTES(LUMORRA_WIRE_MATCHES)
+#undef LUMORRA_WIRE_MATCHES
+
 class PublicationState final : public ImmutablePublicationState {
  public:
   explicit PublicationState(const PublicationStateValues& v) : v_(v) {}
-  double get_attribute1() const override { return v_.attribute1; }
-  double get_attribute2() const override { return v_.attribute2; }
-  std::int16_t get_attribute3() const override { return v_.attribute3; }
-  double get_posX() const override { return v_.posX; }
-  double get_posY() const override { return v_.posY; }
-  double get_posZ() const override { return v_.posZ; }
-  double get_attribute7() const override { return v_.attribute7; }
-  double get_attribute8() const override { return v_.attribute8; }
-  double get_attribute9() const override { return v_.attribute9; }
-  double get_yaw() const override { return v_.yaw; }
-  double get_roll() const override { return v_.roll; }
-  double get_pitch() const override { return v_.pitch; }
+#define LUMORRA_GETTER(type, name) \
+  type get_##name() const override { return v_.name; }
+  QUILL_EMULATOR_ATTRIBUTES(LUMORRA_GETTER)
+#undef LUMORRA_GETTER
 
  private:
   PublicationStateValues v_;
@@ -41,18 +43,9 @@ class PublicationState final : public ImmutablePublicationState {
 
 PublicationStateValues valuesOf(const LumorraDds_QuillEmulatorState& s) {
   PublicationStateValues v;
-  v.attribute1 = s.attribute1;
-  v.attribute2 = s.attribute2;
-  v.attribute3 = s.attribute3;
-  v.posX = s.posX;
-  v.posY = s.posY;
-  v.posZ = s.posZ;
-  v.attribute7 = s.attribute7;
-  v.attribute8 = s.attribute8;
-  v.attribute9 = s.attribute9;
-  v.yaw = s.yaw;
-  v.roll = s.roll;
-  v.pitch = s.pitch;
+#define LUMORRA_FROM_WIRE(type, name) v.name = s.name;
+  QUILL_EMULATOR_ATTRIBUTES(LUMORRA_FROM_WIRE)
+#undef LUMORRA_FROM_WIRE
   return v;
 }
 
@@ -171,18 +164,9 @@ struct Servant::Impl {
     LumorraDds_QuillEmulatorState s{};
     s.objectId = const_cast<char*>(objectId.c_str());
     s.sessionName = const_cast<char*>(session->name.c_str());
-    s.attribute1 = v.attribute1;
-    s.attribute2 = v.attribute2;
-    s.attribute3 = v.attribute3;
-    s.posX = v.posX;
-    s.posY = v.posY;
-    s.posZ = v.posZ;
-    s.attribute7 = v.attribute7;
-    s.attribute8 = v.attribute8;
-    s.attribute9 = v.attribute9;
-    s.yaw = v.yaw;
-    s.roll = v.roll;
-    s.pitch = v.pitch;
+#define LUMORRA_TO_WIRE(type, name) s.name = v.name;
+    QUILL_EMULATOR_ATTRIBUTES(LUMORRA_TO_WIRE)
+#undef LUMORRA_TO_WIRE
     checked(dds_write(writer, &s), "publishing an emulator state");
     published = true;
   }

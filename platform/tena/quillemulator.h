@@ -7,42 +7,35 @@
 #include <string>
 
 #include "platform/tena/middleware.h"
+#include "platform/tena/quillemulatorattributes.h"
 #include "platform/tena/smartptr.h"
 
 namespace Brevik::QuillEmulator {
 
+static_assert(sizeof(short) == sizeof(std::int16_t), "attribute3 is 16 bits on the wire");
+
 // The attributes of an emulator object, in the order of the getters below.
 struct PublicationStateValues {
-  double attribute1 = 0.0;
-  double attribute2 = 0.0;
-  std::int16_t attribute3 = 0;
-  double posX = 0.0;
-  double posY = 0.0;
-  double posZ = 0.0;
-  double attribute7 = 0.0;
-  double attribute8 = 0.0;
-  double attribute9 = 0.0;
-  double yaw = 0.0;
-  double roll = 0.0;
-  double pitch = 0.0;
+#define LUMORRA_VALUE_MEMBER(type, name) type name = 0;
+  QUILL_EMULATOR_ATTRIBUTES(LUMORRA_VALUE_MEMBER)
+#undef LUMORRA_VALUE_MEMBER
 };
 
-// One published state of an emulator object; never changes once made.
+// How many attributes there are: the getters, the CSV columns after the time.
+inline constexpr int kAttributeCount = 0
+#define LUMORRA_COUNT_ATTRIBUTE(type, name) +1
+    QUILL_EMULATOR_ATTRIBUTES(LUMORRA_COUNT_ATTRIBUTE)
+#undef LUMORRA_COUNT_ATTRIBUTE
+    ;
+
+// One published state of an emulator object; never changes once made. The getters
+// are virtual operations in attribute order: get_attribute1 first, get_pitch last.
 class ImmutablePublicationState {
  public:
   virtual ~ImmutablePublicationState() = default;
-  virtual double get_attribute1() const = 0;
-  virtual double get_attribute2() const = 0;
-  virtual std::int16_t get_attribute3() const = 0;
-  virtual double get_posX() const = 0;
-  virtual double get_posY() const = 0;
-  virtual double get_posZ() const = 0;
-  virtual double get_attribute7() const = 0;
-  virtual double get_attribute8() const = 0;
-  virtual double get_attribute9() const = 0;
-  virtual double get_yaw() const = 0;
-  virtual double get_roll() const = 0;
-  virtual double get_pitch() const = 0;
+#define LUMORRA_GETTER(type, name) virtual type get_##name() const = 0;
+  QUILL_EMULATOR_ATTRIBUTES(LUMORRA_GETTER)
+#undef LUMORRA_GETTER
 };
 
 DCT::Utils::SmartPtr<ImmutablePublicationState> makePublicationState(const PublicationStateValues& values);

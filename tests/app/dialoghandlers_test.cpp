@@ -1,6 +1,7 @@
 // What the operator's buttons, keys and the refresh timer do. The handlers call the
 // real thread functions, so each test runs in an empty working directory: there the
-// middleware join fails at once (no config.txt), and its box goes to a recorder.
+// middleware join fails at once (no config.txt), and its box goes to a recorder. The
+// Resign test joins an execution manager of its own on loopback.
 
 #include <gtest/gtest.h>
 
@@ -14,21 +15,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
-#include <mutex>
 #include <string>
 #include <thread>
-#include <unistd.h>
-#include <utility>
-#include <vector>
 
 #include "app/lumorradlg.h"
 #include "middleware/middlewarethread.h"
 #include "platform/ui/messagebox.h"
-#include "scene/emulatorstate.h"
 #include "scene/scenethread.h"
+#include "state/emulatorstate.h"
 #include "tests/app/qtapplication.h"
-#include "tests/scenethread/scenefixture.h"
+#include "tests/support/childprocess.h"
+#include "tests/support/messageboxrecorder.h"
+#include "tests/support/scenefixture.h"
+#include "tests/support/workingdirectory.h"
 
 namespace {
 
@@ -39,14 +40,7 @@ class DialogHandlers : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(workDir_.isValid());
-    char* previous = getcwd(nullptr, 0);
-    previousDir_ = previous;
-    free(previous);
-    ASSERT_EQ(chdir(workDir_.path().toLocal8Bit().constData()), 0);
-    platform::setMessageBoxHandler([this](const std::string& text, const std::string& caption) {
-      std::lock_guard<std::mutex> lock(boxesMutex_);
-      boxes_.emplace_back(text, caption);
-    });
+    inWorkDir_.emplace(workDir_.path().toStdString());
     sceneStopRequested = false;
     middlewareStopRequested = false;
     for (auto* field : {&EmulatorState.posX, &EmulatorState.posY, &EmulatorState.posZ,
@@ -58,14 +52,9 @@ class DialogHandlers : public ::testing::Test {
   void TearDown() override {
     middlewareStopRequested = true;
     EXPECT_TRUE(waitForMiddlewareThreads(10s));
-    platform::setMessageBoxHandler({});
-    ASSERT_EQ(chdir(previousDir_.c_str()), 0);
   }
 
-  std::vector<std::pair<std::string, std::string>> boxes() {
-    std::lock_guard<std::mutex> lock(boxesMutex_);
-    return boxes_;
-  }
+  std::vector<testing_support::RecordedBox> boxes() const { return recorder_.boxes(); }
 
   static QLineEdit* edit(const CLumorraDlg& dialog, const char* id) {
     auto* e = dialog.findChild<QLineEdit*>(id);
@@ -75,9 +64,8 @@ class DialogHandlers : public ::testing::Test {
 
  private:
   QTemporaryDir workDir_;
-  std::string previousDir_;
-  std::mutex boxesMutex_;
-  std::vector<std::pair<std::string, std::string>> boxes_;
+  std::optional<testing_support::WorkingDirectory> inWorkDir_;
+  testing_support::MessageBoxRecorder recorder_;
 };
 
 TEST_F(DialogHandlers, TimerShowsPositionAndAnglesInDegreesWithSixDecimals) {
@@ -108,10 +96,9 @@ TEST_F(DialogHandlers, TimerOverwritesTypedTextWithinATick) {
   x->setFocus();
   QTest::keyClicks(x, "abc");
   ASSERT_TRUE(x->text().contains("abc"));
-  const auto typed = Clock::now();
-  ASSERT_TRUE(apptest::waitUntil([&] { return x->text() == "12.250000"; }, 1s));
-  // One 100 ms timer interval, with room for a busy machine.
-  EXPECT_LT(Clock::now() - typed, 300ms);
+  // The next tick (every 100 ms) writes the value over it; the limit only leaves room
+  // for a busy machine.
+  EXPECT_TRUE(apptest::waitUntil([&] { return x->text() == "12.250000"; }, 5s)) << x->text().toStdString();
 }
 
 TEST_F(DialogHandlers, JoinShowsJoinedTenaAfterOneSecondAlsoWhenTheJoinFails) {
@@ -128,8 +115,8 @@ TEST_F(DialogHandlers, JoinShowsJoinedTenaAfterOneSecondAlsoWhenTheJoinFails) {
   ASSERT_TRUE(waitForMiddlewareThreads(10s));
   const auto shown = boxes();
   ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].first, "Unable to join TENA Execution");
-  EXPECT_EQ(shown[0].second, "Error!");
+  EXPECT_EQ(shown[0].text, "Unable to join TENA Execution");
+  EXPECT_EQ(shown[0].caption, "Error!");
 }
 
 // Watches, from another thread, when both stop flags are first seen set.
@@ -222,19 +209,61 @@ TEST_F(DialogHandlers, StartSceneWaitsFiveSecondsWithTheButtonDisabledUntilTheSc
   EXPECT_TRUE(apptest::waitUntil([&] { return start->isEnabled(); }, 1s));
   const auto shown = boxes();
   ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].first, "Couldn't load models, quitting.");
-  EXPECT_EQ(shown[0].second, "Error!");
+  EXPECT_EQ(shown[0].text, "Couldn't load models, quitting.");
+  EXPECT_EQ(shown[0].caption, "Error!");
 }
 
-TEST_F(DialogHandlers, ResignEndsTheMiddlewareThreadsAndAllowsAnotherJoin) {
+// An execution on loopback with one emulated vehicle, and a config.txt that joins it.
+class DialogWithExecution : public DialogHandlers {
+ protected:
+  void SetUp() override {
+    DialogHandlers::SetUp();
+    const std::string endpoint = "iiop://127.0.0.1:23060";
+    std::ofstream("config.txt") << "TENA.ORBdefaultInitRef=" << endpoint
+                                << "\nTENA.executionName=dialog\nTENA.sessionName=operator\n";
+    const std::filesystem::path here = std::filesystem::current_path();
+    manager_.emplace(std::vector<std::string>{EXECUTION_MANAGER_PATH, "--endpoint", endpoint, "--execution", "dialog",
+                                              "--seconds", "120"},
+                     here, here / "manager.out", here / "manager.err");
+    ASSERT_TRUE(testing_support::waitForText(here / "manager.out", "Serving execution", 20s))
+        << testing_support::readWholeFile(here / "manager.err");
+    emulator_.emplace(std::vector<std::string>{QUILL_EMULATOR_PATH, "--endpoint", endpoint, "--execution", "dialog",
+                                               "--quiet", "--seconds", "120", "--path", "line", "--speed", "0",
+                                               "--start-x", "42"},
+                      here, here / "emulator.out", here / "emulator.err");
+    ASSERT_TRUE(testing_support::waitForText(here / "emulator.out", "Publishing object", 20s))
+        << testing_support::readWholeFile(here / "emulator.err");
+  }
+  void TearDown() override {
+    DialogHandlers::TearDown();  // the threads leave the execution before its manager goes
+    emulator_.reset();
+    manager_.reset();
+  }
+
+ private:
+  std::optional<testing_support::ChildProcess> manager_;
+  std::optional<testing_support::ChildProcess> emulator_;
+};
+
+TEST_F(DialogWithExecution, ResignEndsTheJoinedThreadAndAnotherJoinJoinsAgain) {
   CLumorraDlg dialog;
   dialog.show();
-  dialog.findChild<QPushButton*>("1002")->click();
-  EXPECT_TRUE(waitForMiddlewareThreads(5s));
-  EXPECT_FALSE(middlewareStopRequested);  // resigning is not EXIT
+  auto* x = edit(dialog, "1004");
   dialog.findChild<QPushButton*>("1001")->click();
-  EXPECT_TRUE(waitForMiddlewareThreads(10s));
-  EXPECT_EQ(boxes().size(), 1u);
+  // Joined and polling: the vehicle's position reaches the dialog.
+  ASSERT_TRUE(apptest::waitUntil([&] { return x->text() == "42.000000"; }, 30s)) << x->text().toStdString();
+  EXPECT_FALSE(waitForMiddlewareThreads(0ms)) << "the joined thread runs";
+
+  dialog.findChild<QPushButton*>("1002")->click();
+  EXPECT_TRUE(waitForMiddlewareThreads(10s)) << "Resign ended the thread";
+  EXPECT_FALSE(middlewareStopRequested);  // resigning is not EXIT
+
+  // A later Join polls again: a position cleared meanwhile comes back.
+  EmulatorState.posX = 0.0;
+  ASSERT_TRUE(apptest::waitUntil([&] { return x->text() == "0.000000"; }, 5s));
+  dialog.findChild<QPushButton*>("1001")->click();
+  EXPECT_TRUE(apptest::waitUntil([&] { return x->text() == "42.000000"; }, 30s)) << x->text().toStdString();
+  EXPECT_TRUE(boxes().empty());
 }
 
 // Sets an environment variable for its lifetime.

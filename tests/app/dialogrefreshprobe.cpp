@@ -16,7 +16,7 @@
 
 #include "app/lumorraapp.h"
 #include "app/lumorradlg.h"
-#include "scene/emulatorstate.h"
+#include "state/emulatorstate.h"
 
 namespace {
 

@@ -5,7 +5,6 @@
 
 #include <QAbstractButton>
 #include <QMessageBox>
-#include <QThread>
 #include <QTimer>
 #include <atomic>
 #include <chrono>
@@ -15,6 +14,7 @@
 #include "app/guimessagebox.h"
 #include "platform/ui/messagebox.h"
 #include "tests/app/qtapplication.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -74,13 +74,16 @@ TEST(GuiMessageBox, EndingTheGuiFormReleasesWorkersWhoseBoxIsOpenOrNotYetShown) 
     platform::showMessageBox("second", "Error!");
     ++returned;
   });
-  QThread::msleep(200);
+  ASSERT_TRUE(testing_support::waitFor([&] { return boxes->queuedBoxes() == 1; }, 10s));
   EXPECT_EQ(returned, 0);
 
+  testing::internal::CaptureStderr();
   boxes.reset();
   shown.join();
   queued.join();
   EXPECT_EQ(returned, 2);
+  // The box that was never shown is not lost: it went to standard error.
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("[Error!]\nsecond\n"), std::string::npos);
   apptest::spin(50ms);
   EXPECT_EQ(openBox(), nullptr);
 

@@ -4,7 +4,7 @@
 
 #include "config/xmlparser.h"
 #include "platform/ui/messagebox.h"
-#include "testfiles.h"
+#include "tests/support/scratchdirectory.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ class LoadXmlFileOrExit : public testing::Test {
   }
   void TearDown() override { setXmlParserOptions(true, true, true); }
 
-  configtest::ScratchDirectory dir_;
+  testing_support::ScratchDirectory dir_;
 };
 
 struct FailureCase {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "config/middlewareconfig.h"
-#include "testfiles.h"
+#include "tests/support/scratchdirectory.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ struct FileCase {
 class MiddlewareConfigFile : public testing::TestWithParam<FileCase> {};
 
 TEST_P(MiddlewareConfigFile, YieldsTheseValuesSilently) {
-  const configtest::ScratchDirectory dir;
+  const testing_support::ScratchDirectory dir;
   MiddlewareConfig config;
   config.setFileName(dir.write("config.txt", GetParam().content));
   testing::internal::CaptureStdout();
@@ -132,7 +132,7 @@ TEST(MiddlewareConfig, StartsEmptyAndGettersReturnTheStrings) {
 // A directory opens like a file but cannot be read; the operator hears the same as
 // for a missing file.
 TEST(MiddlewareConfig, MissingOrUnreadableFileSaysSoAndKeepsDefaults) {
-  const configtest::ScratchDirectory dir;
+  const testing_support::ScratchDirectory dir;
   std::filesystem::create_directory(dir.path() / "directory");
   const std::string names[] = {(dir.path() / "config.txt").string(), (dir.path() / "directory").string(),
                                (dir.path() / "directory" / "").string()};

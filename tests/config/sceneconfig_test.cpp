@@ -7,11 +7,11 @@
 #include "config/sceneconfig.h"
 #include "config/xmlparser.h"
 #include "platform/ui/messagebox.h"
-#include "testfiles.h"
+#include "tests/support/messageboxrecorder.h"
+#include "tests/support/scratchdirectory.h"
+#include "tests/support/workingdirectory.h"
 
 namespace {
-
-using Boxes = std::vector<std::pair<std::string, std::string>>;
 
 // Runs readSceneConfig in a scratch working directory, with fresh values and with
 // message boxes recorded.
@@ -21,20 +21,16 @@ class SceneConfigFile : public testing::Test {
     SceneConfig = SceneConfigRecord{};
     dataFilePaths = {"seeded"};
     setXmlParserOptions(true, true, true);
-    platform::setMessageBoxHandler([this](const std::string& text, const std::string& caption) {
-      boxes_.emplace_back(text, caption);
-    });
   }
-  void TearDown() override { platform::setMessageBoxHandler({}); }
 
   bool readFile(const std::string& content) {
     dir_.write("Lumorraconfig.xml", content);
-    const configtest::ScopedWorkingDirectory inDir(dir_.path());
+    const testing_support::WorkingDirectory inDir(dir_.path());
     return readSceneConfig();
   }
 
-  configtest::ScratchDirectory dir_;
-  Boxes boxes_;
+  testing_support::ScratchDirectory dir_;
+  testing_support::MessageBoxRecorder recorder_;
 };
 
 const char* const kRequired =
@@ -60,8 +56,8 @@ TEST_F(SceneConfigFile, ReadsEveryValueAndAppendsModelPathsInOrder) {
   EXPECT_EQ(SceneConfig.offsetY, -2.0);
   EXPECT_EQ(SceneConfig.offsetZ, 0.0);
   EXPECT_EQ(SceneConfig.multicastAddress, "127.0.0.42");
-  EXPECT_EQ(dataFilePaths, (osgDB::FilePathList{"seeded", "/models/A", "/models/B"}));
-  EXPECT_TRUE(boxes_.empty());
+  EXPECT_EQ(dataFilePaths, (DataFilePathList{"seeded", "/models/A", "/models/B"}));
+  EXPECT_TRUE(recorder_.boxes().empty());
 }
 
 TEST_F(SceneConfigFile, NamesInOtherLetterCaseAreFound) {
@@ -80,19 +76,19 @@ TEST_F(SceneConfigFile, FirstOccurrenceCountsAndOtherElementsArePassedOver) {
                        "<terrainfile>second</terrainfile>"
                        "<modelpath><path>one</path><path>two</path></modelpath></VAVID>"));
   EXPECT_EQ(SceneConfig.terrainFile, "first");
-  EXPECT_EQ(dataFilePaths, (osgDB::FilePathList{"seeded", "one"}));
+  EXPECT_EQ(dataFilePaths, (DataFilePathList{"seeded", "one"}));
 }
 
 TEST_F(SceneConfigFile, WithoutModelPathsTheSearchListStaysAsSeeded) {
   ASSERT_TRUE(readFile(std::string("<VAVID>") + kRequired + "</VAVID>"));
-  EXPECT_EQ(dataFilePaths, (osgDB::FilePathList{"seeded"}));
+  EXPECT_EQ(dataFilePaths, (DataFilePathList{"seeded"}));
 }
 
 TEST_F(SceneConfigFile, ModelPathWithoutDirectoryIsSkipped) {
   ASSERT_TRUE(readFile(std::string("<VAVID>") + kRequired +
                        "<modelpath/><modelpath><path/></modelpath><modelpath><path>  </path></modelpath>"
                        "<modelpath>text only</modelpath><modelpath><path>kept</path></modelpath></VAVID>"));
-  EXPECT_EQ(dataFilePaths, (osgDB::FilePathList{"seeded", "kept"}));
+  EXPECT_EQ(dataFilePaths, (DataFilePathList{"seeded", "kept"}));
 }
 
 struct OffsetCase {
@@ -129,11 +125,12 @@ class SceneConfigRefusal : public SceneConfigFile, public testing::WithParamInte
 
 TEST_P(SceneConfigRefusal, ShowsABoxNamingElementAndFile) {
   EXPECT_FALSE(readFile(std::string("<VAVID>") + GetParam().body + "</VAVID>"));
-  ASSERT_EQ(boxes_.size(), 1u);
-  EXPECT_EQ(boxes_[0].first, std::string("The element '") + GetParam().element +
+  const auto boxes = recorder_.boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, std::string("The element '") + GetParam().element +
                                  "' is missing or has no text in file 'Lumorraconfig.xml'.");
-  EXPECT_EQ(boxes_[0].second, "Error!");
-  EXPECT_EQ(dataFilePaths, (osgDB::FilePathList{"seeded"}));
+  EXPECT_EQ(boxes[0].caption, "Error!");
+  EXPECT_EQ(dataFilePaths, (DataFilePathList{"seeded"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -164,7 +161,7 @@ TEST_F(SceneConfigFile, MissingFileEndsTheProcessWith255) {
   platform::setMessageBoxHandler({});
   EXPECT_EXIT(
       {
-        const configtest::ScopedWorkingDirectory inDir(dir_.path());
+        const testing_support::WorkingDirectory inDir(dir_.path());
         readSceneConfig();
       },
       testing::ExitedWithCode(255), "XML Parsing error inside file 'Lumorraconfig.xml'.\nError: File not found\n");

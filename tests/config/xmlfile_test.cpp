@@ -3,7 +3,7 @@
 #include <string>
 
 #include "config/xmlparser.h"
-#include "testfiles.h"
+#include "tests/support/scratchdirectory.h"
 
 namespace {
 
@@ -169,7 +169,7 @@ TEST_F(XmlFileReading, NoDataIsCodeTwo) {
 }
 
 TEST_F(XmlFileReading, FilesAreReadWhole) {
-  const configtest::ScratchDirectory dir;
+  const testing_support::ScratchDirectory dir;
   std::string big = "<VAVID>";
   for (int i = 0; i < 5000; ++i) big += "<modelpath><path>dir" + std::to_string(i) + "</path></modelpath>\n";
   big += "</VAVID>";

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "childprocess.h"
-#include "lannetwork.h"
+#include "tests/support/childprocess.h"
+#include "tests/support/lannetwork.h"
 
 class LanTest : public ::testing::Test {
  protected:

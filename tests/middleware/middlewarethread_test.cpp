@@ -11,8 +11,10 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <type_traits>
 
-#include "childprocess.h"
+#include "platform/tena/quillemulatorattributes.h"
+#include "tests/support/childprocess.h"
 
 using namespace std::chrono_literals;
 using testing_support::ChildProcess;
@@ -24,10 +26,12 @@ namespace {
 
 std::string endpointAt(int port) { return "iiop://127.0.0.1:" + std::to_string(port); }
 
+// EmulatorState as the probe wrote it; an integer field read wide enough to tell -1
+// from 65535.
 struct State {
-  double attribute1, attribute2;
-  int attribute3;
-  double posX, posY, posZ, attribute7, attribute8, attribute9, yaw, roll, pitch;
+#define LUMORRA_STATE_FIELD(type, name) std::conditional_t<std::is_integral_v<type>, long long, type> name;
+  QUILL_EMULATOR_ATTRIBUTES(LUMORRA_STATE_FIELD)
+#undef LUMORRA_STATE_FIELD
 };
 
 // The probe's "STATE" lines, in order.
@@ -37,8 +41,10 @@ std::vector<State> statesIn(const std::filesystem::path& errFile) {
     if (line.rfind("STATE ", 0) != 0) continue;
     std::istringstream in(line.substr(6));
     State s{};
-    in >> s.attribute1 >> s.attribute2 >> s.attribute3 >> s.posX >> s.posY >> s.posZ >> s.attribute7 >> s.attribute8 >>
-        s.attribute9 >> s.yaw >> s.roll >> s.pitch;
+#define LUMORRA_READ_FIELD(type, name) in >> s.name;
+    QUILL_EMULATOR_ATTRIBUTES(LUMORRA_READ_FIELD)
+#undef LUMORRA_READ_FIELD
+    EXPECT_TRUE(in) << line;
     states.push_back(s);
   }
   return states;
@@ -200,16 +206,23 @@ TEST_F(MiddlewareThreadTest, JoinsARunningManagerAndStaysQuietWithoutEmulators) 
   startManager("manager", 23010, "alpha");
   writeConfigFor(23010, "alpha");
 
-  auto& probe = runProbe({"spawn", "sleep:1.5", "state"});
+  // A while without emulators, then one starts: its state arriving shows that the
+  // thread had joined and polled all along.
+  auto& probe = runProbe({"spawn", "sleep:1.5", "state", "await:30"}, false);
+  ASSERT_TRUE(waitForText(probe.errFile(), "STATE", 30s)) << readWholeFile(probe.errFile());
+  const auto quiet = readWholeFile(probe.outFile());
+  startEmulator("emulator", 23010, "alpha", {"--height", "10"});
+  ASSERT_EQ(probe.waitForExit(60s), std::optional<int>(0)) << readWholeFile(probe.errFile());
 
-  const auto out = readWholeFile(probe.outFile());
-  EXPECT_EQ(out.find("BOX"), std::string::npos) << out;
-  EXPECT_EQ(out.find("Number of Quill"), std::string::npos) << out;
+  EXPECT_EQ(quiet.find("Number of Quill"), std::string::npos) << quiet;
+  EXPECT_EQ(readWholeFile(probe.outFile()).find("BOX"), std::string::npos);
   const auto states = statesIn(probe.errFile());
   ASSERT_EQ(states.size(), 1u);
   EXPECT_EQ(states[0].attribute2, 0.0);
   EXPECT_EQ(states[0].posZ, 0.0);
-  EXPECT_NE(readWholeFile(probe.errFile()).find("EXIT clean"), std::string::npos);
+  const auto err = readWholeFile(probe.errFile());
+  EXPECT_NE(err.find("SEEN"), std::string::npos) << err;
+  EXPECT_NE(err.find("EXIT clean"), std::string::npos) << err;
 }
 
 TEST_F(MiddlewareThreadTest, TwoObjectsGiveThreeLinesEachCycleAndTheSecondObjectsState) {
@@ -218,7 +231,7 @@ TEST_F(MiddlewareThreadTest, TwoObjectsGiveThreeLinesEachCycleAndTheSecondObject
                                              "--start-y", "0", "--heading", "90", "--height", "10"});
   writeConfigFor(23011, "alpha");
 
-  auto& probe = runProbe({"spawn", "sleep:2", "state"});
+  auto& probe = runProbe({"spawn", "await:30", "sleep:2", "state"});
 
   // The two objects may arrive a cycle or two apart; from the first cycle that lists
   // both, every cycle lists both.
@@ -245,7 +258,7 @@ TEST_F(MiddlewareThreadTest, AllTwelveAttributesArriveInTheirFieldsWithTheCounte
   startEmulator("emulator", 23012, "alpha", {"--path", "csv", "--csv", (dir_ / "trajectory.csv").string()});
   writeConfigFor(23012, "alpha");
 
-  auto& probe = runProbe({"spawn", "sleep:1.5", "state"});
+  auto& probe = runProbe({"spawn", "await:30", "sleep:0.5", "state"});
 
   const auto states = statesIn(probe.errFile());
   ASSERT_EQ(states.size(), 1u);
@@ -279,7 +292,7 @@ TEST_F(MiddlewareThreadTest, TheEmulatorTakesEndpointExecutionAndSessionFromItsC
 TEST_F(MiddlewareThreadTest, AWithdrawnObjectIsNeitherPrintedNorCopiedAfterwards) {
   startManager("manager", 23013, "alpha");
   writeConfigFor(23013, "alpha");
-  auto& probe = runProbe({"spawn", "sleep:5", "state"}, false);
+  auto& probe = runProbe({"spawn", "await:30", "sleep:4", "state"}, false);
   // The second object goes away while the first stays.
   startEmulator("emulator", 23013, "alpha", {"--objects", "2", "--path", "line", "--speed", "0", "--start-y", "0", "--heading", "90", "--withdraw", "2@2"});
   ASSERT_EQ(probe.waitForExit(60s), std::optional<int>(0));
@@ -346,10 +359,12 @@ TEST_F(MiddlewareThreadTest, ResignEndsTheThreadAndALaterJoinWorksAgain) {
   writeConfigFor(23016, "alpha");
   startEmulator("emulator", 23016, "alpha", {});
 
-  auto& probe = runProbe({"spawn", "sleep:1.5", "resign", "wait:5", "sleep:0.3", "spawn", "sleep:1.5", "stop", "wait:5"});
+  auto& probe = runProbe(
+      {"spawn", "await:30", "resign", "wait:5", "clear", "spawn", "await:30", "sleep:0.5", "stop", "wait:5"});
 
   const auto err = readWholeFile(probe.errFile());
   EXPECT_EQ(err.find("WAIT running"), std::string::npos) << err;
+  EXPECT_EQ(err.find("UNSEEN"), std::string::npos) << err;
   const auto lines = readLines(probe.outFile());
   EXPECT_EQ(countLinesStartingWith(lines, "Discovered QuillEmulator"), 2);
   EXPECT_EQ(countLinesStartingWith(lines, "BOX"), 0);
@@ -396,7 +411,7 @@ TEST_P(IsolationTest, ObjectsOfAnotherExecutionNeverShowUp) {
                 {"--objects", "2", "--path", "line", "--speed", "0", "--start-x", "222"});
   writeConfigFor(ourPort, "alpha");
 
-  auto& probe = runProbe({"spawn", "sleep:2", "state"});
+  auto& probe = runProbe({"spawn", "await:30", "sleep:1", "state"});
 
   const auto cycles = cyclesIn(readLines(probe.outFile()));
   ASSERT_GT(cycles.size(), 10u);

@@ -9,14 +9,11 @@
 #include "scene/follownodematrixmanipulator.h"
 #include "scene/sceneobjects.h"
 #include "scene/worldmatrixaccumulator.h"
+#include "tests/support/noactions.h"
 
 namespace {
 
-struct NoActions : osgGA::GUIActionAdapter {
-  void requestRedraw() override {}
-  void requestContinuousUpdate(bool) override {}
-  void requestWarpPointer(float, float) override {}
-};
+using testing_support::NoActions;
 
 class UpdateEyepoint : public testing::Test {
  protected:

@@ -17,11 +17,13 @@
 #include <osg/Geometry>
 
 #include "lumorra-receive/framecheck.h"
-#include "scene/emulatorstate.h"
 #include "scene/sceneobjects.h"
 #include "scene/scenethread.h"
+#include "state/emulatorstate.h"
 #include "tests/scene/streamedframes.h"
-#include "tests/scenethread/scenefixture.h"
+#include "tests/support/messageboxrecorder.h"
+#include "tests/support/scenefixture.h"
+#include "tests/support/workingdirectory.h"
 #include "tools/make-demo-models/demomodels.h"
 
 namespace fs = std::filesystem;
@@ -84,7 +86,7 @@ class VehicleMountedView : public testing::TestWithParam<ViewCase> {
     EmulatorState.posZ = 0.0;
     EmulatorState.yaw = 0.0;
   }
-  scenetest::RecordedMessageBoxes boxes;
+  testing_support::MessageBoxRecorder boxes;
 };
 
 TEST_P(VehicleMountedView, StreamedFrameShowsTheLandmarksWhereTheMountedCameraSeesThem) {
@@ -105,7 +107,7 @@ TEST_P(VehicleMountedView, StreamedFrameShowsTheLandmarksWhereTheMountedCameraSe
   ASSERT_TRUE(socket.bound()) << "port 2000 on 127.0.0.1 is taken";
   std::vector<unsigned char> datagram;
   {
-    scenetest::WorkingDirectory inside(directory);
+    testing_support::WorkingDirectory inside(directory);
     ASSERT_TRUE(startSceneGeneration());
     // Every fifth frame is streamed; by the fourth streamed frame the camera has long
     // taken the eyepoint's place.

@@ -8,14 +8,11 @@
 #include <osgViewer/View>
 
 #include "scene/worldmatrixaccumulator.h"
+#include "tests/support/noactions.h"
 
 namespace {
 
-struct NoActions : osgGA::GUIActionAdapter {
-  void requestRedraw() override {}
-  void requestContinuousUpdate(bool) override {}
-  void requestWarpPointer(float, float) override {}
-};
+using testing_support::NoActions;
 
 osg::ref_ptr<osgGA::GUIEventAdapter> event(osgGA::GUIEventAdapter::EventType type) {
   osg::ref_ptr<osgGA::GUIEventAdapter> ea = new osgGA::GUIEventAdapter;

@@ -4,13 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/noactions.h"
+
 namespace {
 
-struct NoActions : osgGA::GUIActionAdapter {
-  void requestRedraw() override {}
-  void requestContinuousUpdate(bool) override {}
-  void requestWarpPointer(float, float) override {}
-};
+using testing_support::NoActions;
 
 int firstCalls = 0, secondCalls = 0, releaseCalls = 0;
 void first() { ++firstCalls; }

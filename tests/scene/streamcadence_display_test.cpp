@@ -19,12 +19,14 @@
 
 #include "lumorra-receive/framecheck.h"
 #include "platform/trace/latencytrace.h"
-#include "scene/emulatorstate.h"
 #include "scene/sceneobjects.h"
 #include "scene/scenethread.h"
+#include "state/emulatorstate.h"
 #include "stream/framecounter.h"
 #include "tests/scene/streamedframes.h"
-#include "tests/scenethread/scenefixture.h"
+#include "tests/support/messageboxrecorder.h"
+#include "tests/support/scenefixture.h"
+#include "tests/support/workingdirectory.h"
 #include "tools/make-demo-models/demomodels.h"
 
 namespace fs = std::filesystem;
@@ -62,7 +64,7 @@ class StreamCadence : public testing::Test {
     EmulatorState.posZ = 0.0;
     EmulatorState.yaw = 0.0;
   }
-  scenetest::RecordedMessageBoxes boxes;
+  testing_support::MessageBoxRecorder boxes;
 };
 
 TEST_F(StreamCadence, EveryFifthDrawnFrameIsStreamedWithTheViewItWasDrawnWith) {
@@ -83,7 +85,7 @@ TEST_F(StreamCadence, EveryFifthDrawnFrameIsStreamedWithTheViewItWasDrawnWith) {
   ASSERT_TRUE(socket.bound()) << "port 2000 on 127.0.0.1 is taken";
   std::vector<std::vector<unsigned char>> datagrams;
   {
-    scenetest::WorkingDirectory inside(directory);
+    testing_support::WorkingDirectory inside(directory);
     ASSERT_TRUE(startSceneGeneration());
     constexpr std::size_t kWanted = 12;
     for (int silent = 0; datagrams.size() < kWanted && silent < 60;) {

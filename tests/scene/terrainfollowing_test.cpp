@@ -11,8 +11,8 @@
 #include <osg/Notify>
 #include <osg/PositionAttitudeTransform>
 
-#include "scene/emulatorstate.h"
 #include "scene/sceneobjects.h"
+#include "state/emulatorstate.h"
 #include "terrainfixtures.h"
 
 namespace {

@@ -17,11 +17,14 @@
 #include <osgDB/Registry>
 
 #include "config/sceneconfig.h"
+#include "platform/concurrency/workerthreads.h"
 #include "platform/ui/messagebox.h"
 #include "scene/sceneobjects.h"
 #include "scene/scenethread.h"
 #include "stream/framecounter.h"
-#include "tests/scenethread/scenefixture.h"
+#include "tests/support/messageboxrecorder.h"
+#include "tests/support/scenefixture.h"
+#include "tests/support/workingdirectory.h"
 
 namespace fs = std::filesystem;
 using namespace scenetest;
@@ -36,7 +39,7 @@ struct MissingModel {
 
 TEST(SceneThreadModelFailure, EachUnreadableModelGivesOneBoxAndNoWindowAndAllowsAnotherStart) {
   const osgDB::FilePathList libraryPaths = osgDB::Registry::instance()->getDataFilePathList();
-  RecordedMessageBoxes recorded;
+  testing_support::MessageBoxRecorder recorded;
   std::size_t boxesBefore = 0;
 
   const MissingModel cases[] = {
@@ -55,14 +58,14 @@ TEST(SceneThreadModelFailure, EachUnreadableModelGivesOneBoxAndNoWindowAndAllows
     if (missing.writeTerrain) writeTerrain(modelsB / "terrain.osgt");
     writeSceneConfig(directory, {"terrain.osgt", "vehicle.osgt", {modelsA.string(), modelsB.string()}});
 
-    WorkingDirectory inside(directory);
+    testing_support::WorkingDirectory inside(directory);
     ASSERT_TRUE(startSceneGeneration()) << "a run that built no view must not block the next start";
     ASSERT_TRUE(waitForSceneGeneration(sceneRunTimeout));
 
     const auto boxes = recorded.boxes();
     ASSERT_EQ(boxes.size(), boxesBefore + 1);
-    EXPECT_EQ(boxes.back().first, "Couldn't load models, quitting.");
-    EXPECT_EQ(boxes.back().second, "Error!");
+    EXPECT_EQ(boxes.back().text, "Couldn't load models, quitting.");
+    EXPECT_EQ(boxes.back().caption, "Error!");
     boxesBefore = boxes.size();
 
     EXPECT_EQ(frameCounter, 0);
@@ -117,7 +120,7 @@ class HeldMessageBoxes {
 TEST(SceneThreadModelFailure, StartIsRefusedWhileTheThreadRuns) {
   const fs::path directory = makeWorkDirectory("refused");
   writeSceneConfig(directory, {"terrain.osgt", "vehicle.osgt", {directory.string()}});
-  WorkingDirectory inside(directory);
+  testing_support::WorkingDirectory inside(directory);
   HeldMessageBoxes held;
 
   ASSERT_TRUE(startSceneGeneration());
@@ -144,7 +147,7 @@ TEST(SceneThreadShutdownDeathTest, ProcessEndsWhileTheSceneThreadIsHeldInAMessag
       {
         fs::current_path(directory);
         HeldMessageBoxes& held = *new HeldMessageBoxes;  // never released: the box stays open
-        setSceneShutdownTimeout(std::chrono::milliseconds(300));
+        platform::setWorkerStopLimit(std::chrono::milliseconds(300));
         if (!startSceneGeneration() || !held.waitUntilShown()) std::_Exit(3);
         std::exit(0);
       },

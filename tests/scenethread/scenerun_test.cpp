@@ -27,7 +27,9 @@
 #include "scene/worldmatrixaccumulator.h"
 #include "stream/framecounter.h"
 #include "stream/snapimage.h"
-#include "tests/scenethread/scenefixture.h"
+#include "tests/support/messageboxrecorder.h"
+#include "tests/support/scenefixture.h"
+#include "tests/support/workingdirectory.h"
 
 namespace fs = std::filesystem;
 using namespace scenetest;
@@ -42,14 +44,14 @@ class SceneRun : public testing::Test {
 
   // One run with the stop already requested: the loop renders exactly one frame.
   void runOneFrame(const fs::path& directory) {
-    WorkingDirectory inside(directory);
+    testing_support::WorkingDirectory inside(directory);
     sceneStopRequested = true;
     ASSERT_TRUE(startSceneGeneration());
     ASSERT_TRUE(waitForSceneGeneration(sceneRunTimeout));
     ASSERT_NE(sceneView, nullptr) << "the run ended before it built its view";
   }
 
-  RecordedMessageBoxes boxes;
+  testing_support::MessageBoxRecorder boxes;
 };
 
 TEST_F(SceneRun, StopRequestedBeforeTheLoopRendersOneFrameAndRefusesAnotherStart) {

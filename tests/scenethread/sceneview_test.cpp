@@ -13,7 +13,9 @@
 
 #include "config/sceneconfig.h"
 #include "scene/sceneview.h"
-#include "tests/scenethread/scenefixture.h"
+#include "tests/support/messageboxrecorder.h"
+#include "tests/support/scenefixture.h"
+#include "tests/support/workingdirectory.h"
 
 namespace {
 
@@ -101,7 +103,7 @@ TEST(LoadModel, FindsModelsNamedInA16BitConfiguration) {
     }
     std::ofstream(directory / "Lumorraconfig.xml", std::ios::binary) << bytes;
 
-    scenetest::WorkingDirectory inside(directory);
+    testing_support::WorkingDirectory inside(directory);
     SceneConfig = SceneConfigRecord{};
     dataFilePaths = libraryPaths;
     ASSERT_TRUE(readSceneConfig());

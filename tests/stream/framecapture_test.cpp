@@ -13,21 +13,18 @@
 #include <utility>
 #include <vector>
 
+#include "config/sceneconfig.h"
 #include "jpegsegments.h"
 #include "lumorra-receive/framecheck.h"
 #include "platform/ui/messagebox.h"
-#include "config/sceneconfig.h"
 #include "stream/framecounter.h"
 #include "stream/snapimage.h"
-#include "testpictures.h"
+#include "tests/support/messageboxrecorder.h"
+#include "tests/support/testpictures.h"
 
 namespace {
 
-struct Box {
-  std::string text;
-  std::string caption;
-  bool operator==(const Box&) const = default;
-};
+using Box = testing_support::RecordedBox;
 
 // Counts what reaches the frame buffer and the network, and what the operator sees.
 class CaptureTest : public ::testing::Test {
@@ -35,13 +32,8 @@ class CaptureTest : public ::testing::Test {
   static void SetUpTestSuite() { ACE::init(); }
   static void TearDownTestSuite() { ACE::fini(); }
 
-  void SetUp() override {
-    platform::setMessageBoxHandler([this](const std::string& text, const std::string& caption) {
-      boxes.push_back({text, caption});
-    });
-    image = new osg::Image;
-  }
-  void TearDown() override { platform::setMessageBoxHandler({}); }
+  void SetUp() override { image = new osg::Image; }
+  std::vector<Box> boxes() const { return recorder.boxes(); }
 
   stream::CaptureIo recordingIo() {
     return {[this](osg::Image& target) {
@@ -79,7 +71,7 @@ class CaptureTest : public ::testing::Test {
   std::int32_t currentFrame = 0;
   std::vector<std::int32_t> readFrames;
   std::vector<Send> sends;
-  std::vector<Box> boxes;
+  testing_support::MessageBoxRecorder recorder;
 };
 
 TEST_F(CaptureTest, OnlyEveryFifthFrameTouchesTheFrameBufferOrTheNetwork) {
@@ -96,7 +88,7 @@ TEST_F(CaptureTest, OnlyEveryFifthFrameTouchesTheFrameBufferOrTheNetwork) {
     EXPECT_NE(send.fromPort, 0) << "bound to an ephemeral port";
     EXPECT_EQ(streamtest::parseJpeg(send.bytes).problem, "") << "one complete JPEG per datagram";
   }
-  EXPECT_TRUE(boxes.empty());
+  EXPECT_TRUE(boxes().empty());
 }
 
 TEST_F(CaptureTest, CadenceFollowsTheSignedRemainder) {
@@ -140,7 +132,7 @@ TEST_F(CaptureTest, AnotherViewportSizeIsStreamedAt512By256) {
     EXPECT_EQ(frame.width, 512);
     EXPECT_EQ(frame.height, 256);
   }
-  EXPECT_TRUE(boxes.empty());
+  EXPECT_TRUE(boxes().empty());
 }
 
 TEST_F(CaptureTest, NothingIsSentWhenNothingWasReadBack) {
@@ -168,7 +160,7 @@ TEST_F(CaptureTest, NothingIsSentWhenNothingWasReadBack) {
   stream::captureFrame(5, nullptr, "127.0.0.1", recordingIo());
   EXPECT_TRUE(readFrames.empty());
   EXPECT_TRUE(sends.empty());
-  EXPECT_TRUE(boxes.empty());
+  EXPECT_TRUE(boxes().empty());
 }
 
 TEST_F(CaptureTest, EveryFailedSendShowsOneBoxAndTheNextStreamedFrameTriesAgain) {
@@ -182,17 +174,17 @@ TEST_F(CaptureTest, EveryFailedSendShowsOneBoxAndTheNextStreamedFrameTriesAgain)
   EXPECT_EQ(sends[1].frame, 10);
   EXPECT_EQ(sends[2].frame, 15);
   const Box failed{"Error in MultiCast Send!", "ERROR"};
-  EXPECT_EQ(boxes, (std::vector<Box>{failed, failed}));
+  EXPECT_EQ(boxes(), (std::vector<Box>{failed, failed}));
 }
 
 TEST_F(CaptureTest, UnconvertibleDestinationCountsAsAFailedSend) {
   // Texts that the resolver rejects before any name look-up reaches the network.
   for (const std::string destination : {"", "0.0.0.0:x"}) {
     SCOPED_TRACE("'" + destination + "'");
-    boxes.clear();
+    const std::size_t boxesBefore = boxes().size();
     capture(5, destination);
     EXPECT_TRUE(sends.empty()) << "nothing goes to whatever the failed conversion left";
-    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes().size(), boxesBefore + 1);
   }
 }
 
@@ -205,7 +197,7 @@ TEST_F(CaptureTest, CallbackWithoutCameraDoesNothingVisible) {
     frameCounter = frame;
     (*callback)(noCamera);
   }
-  EXPECT_TRUE(boxes.empty());
+  EXPECT_TRUE(boxes().empty());
   EXPECT_EQ(callback->image->data(), nullptr) << "nothing was read back";
   EXPECT_STREQ(callback->className(), "DrawCallback") << "names itself as the base callback";
 }

@@ -22,7 +22,8 @@
 #include "lumorra-receive/framereceiver.h"
 #include "platform/ui/messagebox.h"
 #include "stream/framecapture.h"
-#include "testpictures.h"
+#include "tests/support/messageboxrecorder.h"
+#include "tests/support/testpictures.h"
 
 namespace {
 
@@ -36,12 +37,9 @@ class FrameNetworkTest : public ::testing::Test {
     // would silently take some of the datagrams; a plain bind tells.
     ASSERT_TRUE(loopbackPort2000IsFree()) << "127.0.0.1:2000 is in use by another process (a demo, or another test "
                                              "run); these tests need the port to themselves";
-    platform::setMessageBoxHandler([this](const std::string& text, const std::string& caption) {
-      boxes.push_back(caption + ": " + text);
-    });
     image = new osg::Image;
   }
-  void TearDown() override { platform::setMessageBoxHandler({}); }
+  std::vector<testing_support::RecordedBox> boxes() const { return recorder.boxes(); }
 
   // The real send, counted.
   stream::CaptureIo io(const std::vector<std::uint8_t>& pixels, int width = 512, int height = 256) {
@@ -76,7 +74,7 @@ class FrameNetworkTest : public ::testing::Test {
   osg::ref_ptr<osg::Image> image;
   const std::vector<std::uint8_t> quadrants = streamtest::quadrantReadBack(512, 256);
   int sendAttempts = 0;
-  std::vector<std::string> boxes;
+  testing_support::MessageBoxRecorder recorder;
   std::ostringstream log;
 };
 
@@ -88,7 +86,7 @@ TEST_F(FrameNetworkTest, DatagramReachesAReceiverOnLoopbackPort2000) {
   stream::captureFrame(5, image.get(), "127.0.0.1", io(quadrants));
   EXPECT_EQ(receiver.receiveOne(5000, log), receive::FrameReceiver::Outcome::Frame) << log.str();
   EXPECT_EQ(receiver.statistics().malformed, 0u);
-  EXPECT_TRUE(boxes.empty());
+  EXPECT_TRUE(boxes().empty());
 }
 
 TEST_F(FrameNetworkTest, HostNameDestinationIsResolvedToItsIPv4Address) {
@@ -100,7 +98,7 @@ TEST_F(FrameNetworkTest, HostNameDestinationIsResolvedToItsIPv4Address) {
 
   stream::captureFrame(5, image.get(), "localhost", io(quadrants));
   EXPECT_EQ(sendAttempts, 1);
-  EXPECT_TRUE(boxes.empty()) << boxes.front();
+  EXPECT_EQ(recorder.texts(), std::vector<std::string>{});
   EXPECT_EQ(receiver.receiveOne(5000, log), receive::FrameReceiver::Outcome::Frame) << log.str();
 }
 
@@ -111,13 +109,14 @@ TEST_F(FrameNetworkTest, FailingAddressShowsABoxPerStreamedFrameUntilASendSuccee
 
   // An empty text is refused by the resolver at once, without a name look-up.
   for (std::int32_t frame = 1; frame <= 10; ++frame) stream::captureFrame(frame, image.get(), "", io(quadrants));
-  EXPECT_EQ(boxes, (std::vector<std::string>{"ERROR: Error in MultiCast Send!", "ERROR: Error in MultiCast Send!"}));
+  const testing_support::RecordedBox failed{"Error in MultiCast Send!", "ERROR"};
+  EXPECT_EQ(boxes(), (std::vector<testing_support::RecordedBox>{failed, failed}));
 
   for (std::int32_t frame = 11; frame <= 15; ++frame) {
     stream::captureFrame(frame, image.get(), "127.0.0.1", io(quadrants));
   }
   EXPECT_EQ(sendAttempts, 1);
-  EXPECT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes().size(), 2u);
   EXPECT_EQ(receiver.receiveOne(5000, log), receive::FrameReceiver::Outcome::Frame) << log.str();
 }
 
@@ -133,7 +132,7 @@ TEST_F(FrameNetworkTest, FrameOfAMaximisedWindowStillGoesAsOne512By256Datagram) 
   const auto noise = streamtest::noiseReadBack(1280, 1024);
   stream::captureFrame(5, image.get(), "127.0.0.1", io(noise, 1280, 1024));
   EXPECT_EQ(sendAttempts, 1);
-  EXPECT_TRUE(boxes.empty()) << boxes.front();
+  EXPECT_EQ(recorder.texts(), std::vector<std::string>{});
   ASSERT_EQ(receiver.receiveOne(5000, log), receive::FrameReceiver::Outcome::Frame) << log.str();
 
   std::ifstream in(options.outputDirectory + "/frame-000001.jpg", std::ios::binary);

@@ -15,7 +15,7 @@
 
 #include "jpegsegments.h"
 #include "lumorra-receive/framecheck.h"
-#include "testpictures.h"
+#include "tests/support/testpictures.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "lumorra-receive/framereceiver.h"
 #include "stream/framecapture.h"
-#include "testpictures.h"
+#include "tests/support/testpictures.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

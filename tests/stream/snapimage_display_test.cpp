@@ -24,6 +24,7 @@
 #include "lumorra-receive/framereceiver.h"
 #include "platform/ui/messagebox.h"
 #include "stream/framecounter.h"
+#include "tests/support/messageboxrecorder.h"
 
 namespace {
 
@@ -46,7 +47,6 @@ class SnapImageInAView : public ::testing::Test {
   static void TearDownTestSuite() { ACE::fini(); }
 
   void SetUp() override {
-    platform::setMessageBoxHandler([this](const std::string& text, const std::string&) { boxes.push_back(text); });
     osg::ref_ptr<osg::GraphicsContext::Traits> traits = new osg::GraphicsContext::Traits;
     traits->readDISPLAY();
     traits->setUndefinedScreenDetailsToDefaultScreen();
@@ -73,7 +73,6 @@ class SnapImageInAView : public ::testing::Test {
     SceneConfig.multicastAddress = "127.0.0.1";
     frameCounter = 0;
   }
-  void TearDown() override { platform::setMessageBoxHandler({}); }
 
   // One pass of the scene loop: count, then draw.
   void renderFrames(int count) {
@@ -93,7 +92,7 @@ class SnapImageInAView : public ::testing::Test {
 
   osg::ref_ptr<osg::GraphicsContext> context;
   osgViewer::Viewer viewer;
-  std::vector<std::string> boxes;
+  testing_support::MessageBoxRecorder boxes;
 };
 
 receive::DecodedFrame decode(const std::vector<unsigned char>& bytes) {
@@ -114,7 +113,7 @@ TEST_F(SnapImageInAView, StreamsEveryFifthFrameUprightWithRedAndBlueExchanged) {
   renderFrames(16);
   drain(receiver);
   EXPECT_EQ(receiver.statistics().frames, 3u);
-  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{});
 
   std::ifstream in(options.outputDirectory + "/frame-000001.jpg", std::ios::binary);
   const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -205,7 +204,7 @@ TEST_F(SnapImageInAView, ResizedWindowStillStreams512By256OfTheSameView) {
     window->setWindowRectangle(0, 0, size.width, size.height);
     renderFrames(5);
     drain(receiver);
-    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{});
     ASSERT_EQ(receiver.statistics().frames, 1u);
     std::ifstream in(options.outputDirectory + "/frame-000001.jpg", std::ios::binary);
     const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "testpictures.h"
+#include "tests/support/testpictures.h"
 
 namespace {
 

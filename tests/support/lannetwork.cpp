@@ -1,4 +1,4 @@
-#include "lannetwork.h"
+#include "tests/support/lannetwork.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,4 +1,4 @@
-#include "joinsettings.h"
+#include "tools/quill-emulator/joinsettings.h"
 
 #include "config/middlewareconfig.h"
 

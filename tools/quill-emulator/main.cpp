@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "config/middlewareconfig.h"
-#include "joinsettings.h"
-#include "motion.h"
 #include "platform/tena/middleware.h"
 #include "platform/tena/quillemulator.h"
+#include "tools/quill-emulator/joinsettings.h"
+#include "tools/quill-emulator/motion.h"
 
 namespace {
 

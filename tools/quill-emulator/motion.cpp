@@ -1,16 +1,36 @@
-#include "motion.h"
+#include "tools/quill-emulator/motion.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <type_traits>
 
 namespace {
 
 constexpr double kPi = 3.141592653589793;
 
 double lerp(double a, double b, double f) { return a + (b - a) * f; }
+
+// An integer attribute (attribute3) is a count: taken from the earlier row, not blended.
+template <typename T>
+T blend(T a, T b, double f) {
+  if constexpr (std::is_floating_point_v<T>) {
+    return lerp(a, b, f);
+  } else {
+    return a;
+  }
+}
+
+template <typename T>
+T fromColumn(double value) {
+  if constexpr (std::is_floating_point_v<T>) {
+    return value;
+  } else {
+    return static_cast<T>(std::lround(value));
+  }
+}
 
 }  // namespace
 
@@ -70,26 +90,21 @@ Trajectory readTrajectory(const std::string& fileName) {
       fields.push_back(value);
     }
     if (!numeric && tr.rows.empty() && fields.empty()) continue;  // header
-    if (!numeric || fields.size() != 13) {
-      throw std::runtime_error(fileName + ":" + std::to_string(lineNumber) +
-                               ": expected 13 numbers (time and twelve attributes)");
+    if (!numeric || fields.size() != 1 + Brevik::QuillEmulator::kAttributeCount) {
+      throw std::runtime_error(fileName + ":" + std::to_string(lineNumber) + ": expected " +
+                               std::to_string(1 + Brevik::QuillEmulator::kAttributeCount) +
+                               " numbers (time and twelve attributes)");
     }
     if (!tr.times.empty() && fields[0] < tr.times.back()) {
       throw std::runtime_error(fileName + ":" + std::to_string(lineNumber) + ": time goes backwards");
     }
+    // The columns after the time are the attributes in their order; an integer one is
+    // rounded.
     Brevik::QuillEmulator::PublicationStateValues v;
-    v.attribute1 = fields[1];
-    v.attribute2 = fields[2];
-    v.attribute3 = static_cast<std::int16_t>(std::lround(fields[3]));
-    v.posX = fields[4];
-    v.posY = fields[5];
-    v.posZ = fields[6];
-    v.attribute7 = fields[7];
-    v.attribute8 = fields[8];
-    v.attribute9 = fields[9];
-    v.yaw = fields[10];
-    v.roll = fields[11];
-    v.pitch = fields[12];
+    std::size_t column = 1;
+#define LUMORRA_FROM_COLUMN(type, name) v.name = fromColumn<type>(fields[column++]);
+    QUILL_EMULATOR_ATTRIBUTES(LUMORRA_FROM_COLUMN)
+#undef LUMORRA_FROM_COLUMN
     tr.times.push_back(fields[0]);
     tr.rows.push_back(v);
   }
@@ -111,17 +126,9 @@ Brevik::QuillEmulator::PublicationStateValues trajectoryState(const Trajectory& 
   const double f = t1 > t0 ? (at - t0) / (t1 - t0) : 1.0;
   const auto& a = tr.rows[i - 1];
   const auto& b = tr.rows[i];
-  Brevik::QuillEmulator::PublicationStateValues v = a;  // attribute3 is a count: taken, not blended
-  v.attribute1 = lerp(a.attribute1, b.attribute1, f);
-  v.attribute2 = lerp(a.attribute2, b.attribute2, f);
-  v.posX = lerp(a.posX, b.posX, f);
-  v.posY = lerp(a.posY, b.posY, f);
-  v.posZ = lerp(a.posZ, b.posZ, f);
-  v.attribute7 = lerp(a.attribute7, b.attribute7, f);
-  v.attribute8 = lerp(a.attribute8, b.attribute8, f);
-  v.attribute9 = lerp(a.attribute9, b.attribute9, f);
-  v.yaw = lerp(a.yaw, b.yaw, f);
-  v.roll = lerp(a.roll, b.roll, f);
-  v.pitch = lerp(a.pitch, b.pitch, f);
+  Brevik::QuillEmulator::PublicationStateValues v;
+#define LUMORRA_BLEND(type, name) v.name = blend(a.name, b.name, f);
+  QUILL_EMULATOR_ATTRIBUTES(LUMORRA_BLEND)
+#undef LUMORRA_BLEND
   return v;
 }

@@ -8,6 +8,7 @@
 #include <iostream>
 #include <thread>
 
+#include "platform/concurrency/workerthreads.h"
 #include "platform/process/exit.h"
 #include "scene/scenethread.h"
 #include "stream/framecounter.h"
@@ -41,7 +42,7 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(milliseconds(50));
   }
   const bool endedByItself = !sceneGenerationRunning();
-  if (!stopSceneGeneration(defaultSceneShutdownTimeout)) {
+  if (!stopSceneGeneration(platform::defaultWorkerStopLimit)) {
     std::cerr << "lumorra-scene: the scene thread did not stop\n";
     platform::exitProcess(1);
   }

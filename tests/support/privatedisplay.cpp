@@ -1,4 +1,4 @@
-#include "privatedisplay.h"
+#include "tests/support/privatedisplay.h"
 
 #include <X11/Xlib.h>
 #include <fcntl.h>

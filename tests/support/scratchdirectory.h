@@ -1,6 +1,6 @@
 #pragma once
-// Scratch directories for configuration tests, made under the test's working
-// directory and removed afterwards.
+// Scratch directories, made under the test's working directory (unique to the process)
+// and removed afterwards.
 
 #include <unistd.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace configtest {
+namespace testing_support {
 
 class ScratchDirectory {
  public:
@@ -41,22 +41,4 @@ class ScratchDirectory {
   std::filesystem::path path_;
 };
 
-// Works in another directory for its lifetime.
-class ScopedWorkingDirectory {
- public:
-  explicit ScopedWorkingDirectory(const std::filesystem::path& path)
-      : previous_(std::filesystem::current_path()) {
-    std::filesystem::current_path(path);
-  }
-  ~ScopedWorkingDirectory() {
-    std::error_code ignored;
-    std::filesystem::current_path(previous_, ignored);
-  }
-  ScopedWorkingDirectory(const ScopedWorkingDirectory&) = delete;
-  ScopedWorkingDirectory& operator=(const ScopedWorkingDirectory&) = delete;
-
- private:
-  std::filesystem::path previous_;
-};
-
-}  // namespace configtest
+}  // namespace testing_support

@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "streamframes.h"
+#include "tests/support/streamframes.h"
 
 int main(int argc, char** argv) {
   if (argc != 5) {

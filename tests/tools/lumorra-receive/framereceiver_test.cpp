@@ -19,7 +19,7 @@
 #include "lumorra-receive/framereceiver.h"
 #include "lumorra-receive/receiveoptions.h"
 #include "stream/jpegencoder.h"
-#include "testpictures.h"
+#include "tests/support/testpictures.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "streamframes.h"
+#include "tests/support/streamframes.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -14,7 +14,7 @@
 #include <sstream>
 
 #include "stream/jpegencoder.h"
-#include "tests/stream/testpictures.h"
+#include "tests/support/testpictures.h"
 
 namespace fs = std::filesystem;
 

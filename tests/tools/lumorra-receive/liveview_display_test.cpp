@@ -27,10 +27,10 @@
 #include "lumorra-receive/framereceiver.h"
 #include "lumorra-receive/liveviewwindow.h"
 #include "lumorra-receive/viewerfeed.h"
-#include "privatedisplay.h"
-#include "streamframes.h"
-#include "tests/middleware/childprocess.h"
-#include "windowcapture.h"
+#include "tests/support/childprocess.h"
+#include "tests/support/privatedisplay.h"
+#include "tests/support/streamframes.h"
+#include "tests/support/windowcapture.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;

@@ -4,9 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
-#include <mutex>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace scenetest {
@@ -27,30 +25,6 @@ void writeVehicle(const std::filesystem::path& file);
 
 // A directory with models in place and a configuration naming them.
 std::filesystem::path makeSceneDirectory(const std::string& name);
-
-// Changes the working directory for the lifetime of the object.
-class WorkingDirectory {
- public:
-  explicit WorkingDirectory(const std::filesystem::path& directory);
-  ~WorkingDirectory();
-  WorkingDirectory(const WorkingDirectory&) = delete;
-  WorkingDirectory& operator=(const WorkingDirectory&) = delete;
-
- private:
-  std::filesystem::path previous_;
-};
-
-// Records every message box instead of showing it.
-class RecordedMessageBoxes {
- public:
-  RecordedMessageBoxes();
-  ~RecordedMessageBoxes();
-  std::vector<std::pair<std::string, std::string>> boxes() const;
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::pair<std::string, std::string>> boxes_;
-};
 
 // Generous: the first run of a process loads plugins and opens a window under a
 // software renderer.

@@ -6,6 +6,7 @@
 //   wait:S       wait at most S seconds for every middleware thread to end
 //   stop         set the stop flag (EXIT)
 //   state        write EmulatorState to standard error
+//   clear        set every EmulatorState field to zero, so that await waits for news
 //   await:S      wait at most S seconds until EmulatorState holds anything but zeros,
 //                then write "SEEN <seconds since the last spawn> <CLOCK_MONOTONIC
 //                seconds>" (or "UNSEEN") to standard error
@@ -17,24 +18,34 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <iomanip>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <thread>
 
 #include "middleware/middlewarethread.h"
 #include "platform/ui/messagebox.h"
-#include "scene/emulatorstate.h"
+#include "state/emulatorstate.h"
 
 namespace {
 
 bool anyStateReceived() {
-  const auto& s = EmulatorState;
-  for (double v : {s.attribute1.load(), s.attribute2.load(), s.posX.load(), s.posY.load(), s.posZ.load(),
-                   s.attribute7.load(), s.attribute8.load(), s.attribute9.load(), s.yaw.load(), s.roll.load(),
-                   s.pitch.load()}) {
-    if (v != 0.0) return true;
-  }
-  return s.attribute3.load() != 0;
+#define LUMORRA_NONZERO(type, name) \
+  if (EmulatorState.name.load() != 0) return true;
+  QUILL_EMULATOR_ATTRIBUTES(LUMORRA_NONZERO)
+#undef LUMORRA_NONZERO
+  return false;
+}
+
+// "STATE" and the twelve fields in attribute order, doubles to the last digit.
+void writeState() {
+  std::ostringstream line;
+  line << "STATE" << std::setprecision(17);
+#define LUMORRA_WRITE(type, name) line << ' ' << EmulatorState.name.load();
+  QUILL_EMULATOR_ATTRIBUTES(LUMORRA_WRITE)
+#undef LUMORRA_WRITE
+  std::fprintf(stderr, "%s\n", line.str().c_str());
 }
 
 }  // namespace
@@ -77,11 +88,11 @@ int main(int argc, char** argv) {
     } else if (verb == "stop") {
       middlewareStopRequested = true;
     } else if (verb == "state") {
-      const auto& s = EmulatorState;
-      std::fprintf(stderr, "STATE %.17g %.17g %d %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g\n",
-                   s.attribute1.load(), s.attribute2.load(), s.attribute3.load(), s.posX.load(), s.posY.load(),
-                   s.posZ.load(), s.attribute7.load(), s.attribute8.load(), s.attribute9.load(), s.yaw.load(),
-                   s.roll.load(), s.pitch.load());
+      writeState();
+    } else if (verb == "clear") {
+#define LUMORRA_CLEAR(type, name) EmulatorState.name = 0;
+      QUILL_EMULATOR_ATTRIBUTES(LUMORRA_CLEAR)
+#undef LUMORRA_CLEAR
     } else {
       std::fprintf(stderr, "unknown step %s\n", step.c_str());
       return 2;

@@ -1,10 +1,9 @@
-#include "tests/scenethread/scenefixture.h"
+#include "tests/support/scenefixture.h"
 
 #include <fstream>
 #include <stdexcept>
 #include <unistd.h>
 
-#include "platform/ui/messagebox.h"
 #include "tools/make-demo-models/demomodels.h"
 
 namespace fs = std::filesystem;
@@ -52,26 +51,6 @@ fs::path makeSceneDirectory(const std::string& name) {
   writeVehicle(directory / "vehicle.osgt");
   writeSceneConfig(directory, {"terrain.osgt", "vehicle.osgt", {directory.string()}});
   return directory;
-}
-
-WorkingDirectory::WorkingDirectory(const fs::path& directory) : previous_(fs::current_path()) {
-  fs::current_path(directory);
-}
-
-WorkingDirectory::~WorkingDirectory() { fs::current_path(previous_); }
-
-RecordedMessageBoxes::RecordedMessageBoxes() {
-  platform::setMessageBoxHandler([this](const std::string& text, const std::string& caption) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    boxes_.emplace_back(text, caption);
-  });
-}
-
-RecordedMessageBoxes::~RecordedMessageBoxes() { platform::setMessageBoxHandler({}); }
-
-std::vector<std::pair<std::string, std::string>> RecordedMessageBoxes::boxes() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return boxes_;
 }
 
 }  // namespace scenetest

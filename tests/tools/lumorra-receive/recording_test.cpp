@@ -16,8 +16,8 @@
 
 #include "lumorra-receive/framecheck.h"
 #include "lumorra-receive/streamrecorder.h"
-#include "streamframes.h"
-#include "tests/middleware/childprocess.h"
+#include "tests/support/childprocess.h"
+#include "tests/support/streamframes.h"
 
 namespace fs = std::filesystem;
 using receivetest::Bytes;

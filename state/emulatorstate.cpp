@@ -1,3 +1,3 @@
-#include "scene/emulatorstate.h"
+#include "state/emulatorstate.h"
 
 EmulatorStateRecord EmulatorState;

@@ -1,13 +1,13 @@
 // Runs the lumorra-config executable in scratch working directories.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
+#include <chrono>
+#include <filesystem>
 #include <string>
 
-#include "testfiles.h"
+#include "tests/support/childprocess.h"
+#include "tests/support/scratchdirectory.h"
 
 namespace {
 
@@ -17,25 +17,17 @@ struct ToolRun {
   std::string stderrText;
 };
 
-ToolRun runTool(const configtest::ScratchDirectory& dir) {
-  const std::string errors = (dir.path() / "stderr.txt").string();
-  const std::string command =
-      "cd '" + dir.path().string() + "' && '" LUMORRA_CONFIG_TOOL "' 2>'" + errors + "'";
+ToolRun runTool(const testing_support::ScratchDirectory& dir) {
+  // The tool's output files lie outside the directory it reads.
+  const std::filesystem::path out = dir.path().string() + ".stdout";
+  const std::filesystem::path err = dir.path().string() + ".stderr";
+  testing_support::ChildProcess tool({LUMORRA_CONFIG_TOOL}, dir.path(), out, err);
   ToolRun run;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  std::array<char, 4096> buffer;
-  for (std::size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) {
-    run.stdoutText.append(buffer.data(), got);
-  }
-  const int status = ::pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  if (FILE* file = std::fopen(errors.c_str(), "r")) {
-    for (std::size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), file)) > 0;) {
-      run.stderrText.append(buffer.data(), got);
-    }
-    std::fclose(file);
-  }
+  run.status = tool.waitForExit(std::chrono::seconds(60)).value_or(-1);
+  run.stdoutText = testing_support::readWholeFile(out);
+  run.stderrText = testing_support::readWholeFile(err);
+  std::filesystem::remove(out);
+  std::filesystem::remove(err);
   return run;
 }
 
@@ -52,7 +44,7 @@ const char* const kMiddlewareDefaults =
     "TENA.LTP_HeightOffset=0.000000\n";
 
 TEST(LumorraConfigTool, PrintsSceneThenMiddlewareValues) {
-  const configtest::ScratchDirectory dir;
+  const testing_support::ScratchDirectory dir;
   dir.write("Lumorraconfig.xml",
             "<?xml version=\"1.0\"?>\n<VAVID>\n"
             "<modelpath><path>models/a</path></modelpath>\n"
@@ -88,7 +80,7 @@ TEST(LumorraConfigTool, PrintsSceneThenMiddlewareValues) {
 }
 
 TEST(LumorraConfigTool, MissingConfigTxtIsReportedAndDefaultsShown) {
-  const configtest::ScratchDirectory dir;
+  const testing_support::ScratchDirectory dir;
   dir.write("Lumorraconfig.xml",
             "<VAVID><terrainfile>t</terrainfile><vehiclefile>v</vehiclefile>"
             "<multicast_address>g</multicast_address></VAVID>");
@@ -101,7 +93,7 @@ TEST(LumorraConfigTool, MissingConfigTxtIsReportedAndDefaultsShown) {
 }
 
 TEST(LumorraConfigTool, ParseErrorShowsTheXmlBoxAndExitsWith255) {
-  const configtest::ScratchDirectory dir;
+  const testing_support::ScratchDirectory dir;
   dir.write("Lumorraconfig.xml", "<VAVID><terrainfile>t</VAVID>");
   const ToolRun run = runTool(dir);
   EXPECT_EQ(run.status, 255);
@@ -112,14 +104,14 @@ TEST(LumorraConfigTool, ParseErrorShowsTheXmlBoxAndExitsWith255) {
 }
 
 TEST(LumorraConfigTool, MissingSceneFileExitsWith255) {
-  const configtest::ScratchDirectory dir;
+  const testing_support::ScratchDirectory dir;
   const ToolRun run = runTool(dir);
   EXPECT_EQ(run.status, 255);
   EXPECT_NE(run.stderrText.find("Error: File not found"), std::string::npos);
 }
 
 TEST(LumorraConfigTool, RefusedFileExitsWith1) {
-  const configtest::ScratchDirectory dir;
+  const testing_support::ScratchDirectory dir;
   dir.write("Lumorraconfig.xml", "<VAVID><terrainfile>t</terrainfile><vehiclefile>v</vehiclefile></VAVID>");
   const ToolRun run = runTool(dir);
   EXPECT_EQ(run.status, 1);

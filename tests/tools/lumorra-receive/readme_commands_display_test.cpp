@@ -25,14 +25,16 @@
 #include <vector>
 
 #include "lumorra-receive/framecheck.h"
-#include "privatedisplay.h"
-#include "scene/emulatorstate.h"
 #include "scene/scenethread.h"
-#include "streamframes.h"
-#include "tests/middleware/childprocess.h"
-#include "tests/scenethread/scenefixture.h"
+#include "state/emulatorstate.h"
+#include "tests/support/childprocess.h"
+#include "tests/support/messageboxrecorder.h"
+#include "tests/support/privatedisplay.h"
+#include "tests/support/scenefixture.h"
+#include "tests/support/streamframes.h"
+#include "tests/support/windowcapture.h"
+#include "tests/support/workingdirectory.h"
 #include "tools/make-demo-models/demomodels.h"
-#include "windowcapture.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -154,10 +156,10 @@ TEST(ReadmeCommands, ShowAndRecordTheStreamOfAScene) {
   EmulatorState.posX = 3.0;
   EmulatorState.posY = 5.0;
   EmulatorState.posZ = demomodels::terrainHeight(3.0, 5.0);
-  scenetest::RecordedMessageBoxes boxes;
+  testing_support::MessageBoxRecorder boxes;
 
   {
-    scenetest::WorkingDirectory inside(directory);
+    testing_support::WorkingDirectory inside(directory);
     ASSERT_TRUE(startSceneGeneration());
     struct StopScene {
       ~StopScene() { stopSceneGeneration(scenetest::sceneRunTimeout); }

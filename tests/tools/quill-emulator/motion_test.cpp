@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "motion.h"
+#include "tools/quill-emulator/motion.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "config/middlewareconfig.h"
-#include "joinsettings.h"
+#include "tools/quill-emulator/joinsettings.h"
 
 namespace {
 

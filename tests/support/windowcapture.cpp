@@ -1,4 +1,4 @@
-#include "windowcapture.h"
+#include "tests/support/windowcapture.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
