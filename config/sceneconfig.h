@@ -3,8 +3,11 @@
 // multicast group of the frame stream and the model search directories.
 
 #include <string>
+#include <vector>
 
 #include <osgDB/Callbacks>
+
+#include "config/xmlparser.h"
 
 struct SceneConfigRecord {
   std::string terrainFile;
@@ -20,6 +23,20 @@ extern SceneConfigRecord SceneConfig;
 // Directories in which the model library searches for model files: the library's
 // own list, then the configured model paths in document order.
 extern osgDB::FilePathList dataFilePaths;
+
+inline constexpr const char* kSceneConfigFileName = "Lumorraconfig.xml";
+
+// What a scene configuration file holds, read without a message box and without ending
+// the process, for checking the file before the scene runs.
+struct SceneConfigFileContents {
+  XmlParseResult parse;  // code kXmlNoError when the file was read and parsed cleanly
+  std::string parseError;  // the text of the "XML Parsing error" box otherwise
+  SceneConfigRecord values;  // fields without an element or a text stay empty or 0.0
+  std::vector<std::string> missingElements;  // required elements without text, in reading order
+  osgDB::FilePathList modelPaths;            // the configured directories, in document order
+  bool parsed() const { return parse.code == kXmlNoError; }
+};
+SceneConfigFileContents readSceneConfigFile(const std::string& fileName = kSceneConfigFileName);
 
 // Reads Lumorraconfig.xml from the working directory into SceneConfig and appends its
 // model paths to dataFilePaths. A file that cannot be parsed ends the process with
