@@ -6,6 +6,7 @@
 //   wait:S       wait at most S seconds for every middleware thread to end
 //   stop         set the stop flag (EXIT)
 //   state        write EmulatorState to standard error
+//   status       write "STATUS <the middleware status in words>" to standard error
 //   await:S      wait at most S seconds until EmulatorState holds anything but zeros,
 //                then write "SEEN <seconds since the last spawn> <CLOCK_MONOTONIC
 //                seconds>" (or "UNSEEN") to standard error
@@ -21,6 +22,7 @@
 #include <string>
 #include <thread>
 
+#include "middleware/middlewarestatus.h"
 #include "middleware/middlewarethread.h"
 #include "platform/ui/messagebox.h"
 #include "scene/emulatorstate.h"
@@ -82,6 +84,8 @@ int main(int argc, char** argv) {
                    s.attribute1.load(), s.attribute2.load(), s.attribute3.load(), s.posX.load(), s.posY.load(),
                    s.posZ.load(), s.attribute7.load(), s.attribute8.load(), s.attribute9.load(), s.yaw.load(),
                    s.roll.load(), s.pitch.load());
+    } else if (verb == "status") {
+      std::fprintf(stderr, "STATUS %s\n", describeMiddlewareStatus(middlewareStatus()).c_str());
     } else {
       std::fprintf(stderr, "unknown step %s\n", step.c_str());
       return 2;
