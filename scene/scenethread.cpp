@@ -2,7 +2,9 @@
 
 #include <condition_variable>
 #include <cstdlib>
+#include <iostream>
 #include <mutex>
+#include <string>
 
 #include <ace/Init_ACE.h>
 #include <ace/Thread_Manager.h>
@@ -17,6 +19,7 @@
 #include <osg/ref_ptr>
 #include <osgDB/Registry>
 
+#include "config/modelsearch.h"
 #include "config/sceneconfig.h"
 #include "platform/process/exit.h"
 #include "platform/trace/latencytrace.h"
@@ -57,6 +60,14 @@ platform::RelaxedAtomic<long long> shutdownTimeoutMs{defaultSceneShutdownTimeout
 thread_local bool onSceneThread = false;
 
 std::once_flag exitGuardInstalled;
+
+// The box names no file; the log says which model failed and where it was looked for.
+void logModelLoadFailure(bool vehicleLoaded, bool terrainLoaded) {
+  std::string text = "Couldn't load models:";
+  if (!vehicleLoaded) text += " " + describeModelProblem("vehicle", SceneConfig.vehicleFile, dataFilePaths) + ";";
+  if (!terrainLoaded) text += " " + describeModelProblem("terrain", SceneConfig.terrainFile, dataFilePaths) + ";";
+  std::cerr << text << " searched " << describeModelSearchPath(dataFilePaths) << std::endl;
+}
 
 void setUpLight(osg::Group* sceneRoot) {
   osg::Light* sceneLight = new osg::Light;
@@ -157,6 +168,7 @@ void sceneThreadMain() {
     // The models are released when this function returns; nothing may point at them.
     vehicleModel = nullptr;
     terrainModel = nullptr;
+    logModelLoadFailure(vehicle.valid(), terrain.valid());
     platform::showMessageBox("Couldn't load models, quitting.", "Error!");
     return;
   }
