@@ -55,7 +55,7 @@ std::atomic<bool> sendFailing{false};
 
 void reportFailedSend(const std::string& destination, const std::string& reason) {
   if (!sendFailing.exchange(true)) {
-    std::cerr << "Error in MultiCast Send!: frames to " << destination << " port " << kFramePort
+    std::cerr << "Error in MultiCast Send!: frames to '" << destination << "' port " << kFramePort
               << " are not sent: " << reason << std::endl;
   }
   platform::showMessageBox("Error in MultiCast Send!", "ERROR");
