@@ -18,7 +18,7 @@
 #include "app/appicon.h"
 #include "app/dialogfont.h"
 #include "app/dialogunits.h"
-#include "config/preflight.h"
+#include "preflight/preflight.h"
 #include "middleware/middlewarestatus.h"
 #include "middleware/middlewarethread.h"
 #include "platform/text/cnumber.h"

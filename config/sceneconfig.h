@@ -2,6 +2,7 @@
 // The scene configuration file Lumorraconfig.xml: model files, offsets, the
 // multicast group of the frame stream and the model search directories.
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,7 @@ struct SceneConfigFileContents {
   std::string parseError;  // the text of the "XML Parsing error" box otherwise
   SceneConfigRecord values;  // fields without an element or a text stay empty or 0.0
   std::vector<std::string> missingElements;  // required elements without text, in reading order
-  osgDB::FilePathList modelPaths;            // the configured directories, in document order
+  std::deque<std::string> modelPaths;  // the configured directories, in document order
   bool parsed() const { return parse.code == kXmlNoError; }
 };
 SceneConfigFileContents readSceneConfigFile(const std::string& fileName = kSceneConfigFileName);

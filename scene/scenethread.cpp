@@ -19,7 +19,7 @@
 #include <osg/ref_ptr>
 #include <osgDB/Registry>
 
-#include "config/modelsearch.h"
+#include "preflight/modelsearch.h"
 #include "config/sceneconfig.h"
 #include "platform/process/exit.h"
 #include "platform/trace/latencytrace.h"

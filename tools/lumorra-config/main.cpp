@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "config/preflight.h"
+#include "preflight/preflight.h"
 #include "platform/ui/messagebox.h"
 
 namespace {

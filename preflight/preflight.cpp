@@ -1,4 +1,4 @@
-#include "config/preflight.h"
+#include "preflight/preflight.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -9,7 +9,7 @@
 #include <exception>
 #include <memory>
 
-#include "config/modelsearch.h"
+#include "preflight/modelsearch.h"
 #include "platform/tena/endpoint.h"
 #include "platform/tena/middleware.h"
 

@@ -1,4 +1,4 @@
-#include "config/modelsearch.h"
+#include "preflight/modelsearch.h"
 
 #include <osg/ref_ptr>
 #include <osgDB/FileNameUtils>
