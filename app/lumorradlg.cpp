@@ -10,11 +10,16 @@
 #include <QStringList>
 #include <QThread>
 #include <QTimerEvent>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "app/aboutdlg.h"
 #include "app/appicon.h"
 #include "app/dialogfont.h"
 #include "app/dialogunits.h"
+#include "preflight/preflight.h"
+#include "middleware/middlewarestatus.h"
 #include "middleware/middlewarethread.h"
 #include "platform/text/cnumber.h"
 #include "scene/scenethread.h"
@@ -33,6 +38,12 @@ const QColor kStatusBarColour(180, 180, 100);
 // "%f" as in the C locale: the toolkit has switched the process to the user's locale,
 // whose decimal point may be a comma.
 QString formatFixed(double value) { return QString::fromStdString(platform::text::formatFixedC(value)); }
+
+QStringList toStringList(const std::vector<std::string>& lines) {
+  QStringList list;
+  for (const std::string& line : lines) list << QString::fromStdString(line);
+  return list;
+}
 
 QLineEdit* makeEdit(QWidget* parent, const char* id, QRect rect) {
   auto* edit = new QLineEdit(parent);
@@ -77,6 +88,15 @@ CLumorraDlg::CLumorraDlg(QWidget* parent)
   setWindowIcon(appIcon);
   refreshTimerId = startTimer(kRefreshIntervalMs);
   createStatusBar();
+
+  // At once, so that files can be mended before anything is started; the log keeps
+  // them too.
+  checkSceneFile();
+  checkMiddlewareFile();
+  for (const QString& problem : sceneFileProblems_ + middlewareFileProblems_) {
+    std::fprintf(stderr, "Lumorra: configuration problem: %s\n", problem.toLocal8Bit().constData());
+  }
+  refreshStatusPane1();
 }
 
 CLumorraDlg::~CLumorraDlg() = default;
@@ -161,7 +181,11 @@ void CLumorraDlg::updateData(bool fromControls) {
 void CLumorraDlg::OnStartSceneGeneration() {
   // There is one viewer, so startSceneGeneration refuses a second scene thread and any
   // start after a scene has ended; the button stays disabled meanwhile, and a refused
-  // press does nothing.
+  // press does nothing. The files may have been mended since they were last checked;
+  // no scene thread reads them while none runs.
+  if (sceneGenerationRunning() || sceneGenerationEnded()) return;
+  checkSceneFile();
+  refreshStatusPane1();
   if (!startSceneGeneration()) return;
   startSceneButton->setEnabled(false);
   // Gives the scene thread time to open its window; the dialog does not respond meanwhile.
@@ -169,7 +193,12 @@ void CLumorraDlg::OnStartSceneGeneration() {
 }
 
 void CLumorraDlg::OnJoinTena() {
+  // One middleware thread at a time: presses queued while the dialog slept, or a held
+  // Enter key, must not start more.
+  if (middlewareThreadRunning()) return;
+  checkMiddlewareFile();
   spawnMiddlewareThread();
+  joinTenaButton->setEnabled(false);
   QThread::msleep(kJoinPauseMs);
   // Shown whether or not the join succeeds; a failed join shows its own box.
   const QString status = QStringLiteral("Joined TENA");
@@ -177,6 +206,7 @@ void CLumorraDlg::OnJoinTena() {
   statusPane0->setText(status);
   statusPane0->repaint();
   updateData(false);
+  refreshStatusPane1();
 }
 
 void CLumorraDlg::OnResignTena() { resignMiddlewareThreads(); }
@@ -197,14 +227,32 @@ void CLumorraDlg::OnRefreshTimer(int /*timerId*/) {
   // The scene runs once per process: once it has ended (its window closed), the button
   // stays disabled and the status bar says why.
   startSceneButton->setEnabled(!sceneGenerationRunning() && !sceneGenerationEnded());
-  const QString status = statusPane1Text();
-  if (statusPane1->text() != status) statusPane1->setText(status);
+  // Enabled again once the thread has resigned, or has ended after a failed join.
+  joinTenaButton->setEnabled(!middlewareThreadRunning());
+  refreshStatusPane1();
 }
 
 QString CLumorraDlg::statusPane1Text() const {
   QStringList notes;
+  notes << QString::fromStdString(describeMiddlewareStatus(middlewareStatus()));
   if (sceneGenerationEnded()) notes << QStringLiteral("Scene ended");
+  notes << sceneFileProblems_ << middlewareFileProblems_;
   return notes.join(QStringLiteral("; "));
+}
+
+void CLumorraDlg::refreshStatusPane1() {
+  const QString status = statusPane1Text();
+  if (statusPane1->text() == status) return;
+  statusPane1->setText(status);
+  // The pane is narrow; its tool tip shows every note whole, one to a line.
+  statusPane1->setToolTip(status.split(QStringLiteral("; ")).join(QLatin1Char('\n')));
+}
+
+void CLumorraDlg::checkSceneFile() { sceneFileProblems_ = toStringList(preflight::checkSceneFile().problems); }
+
+void CLumorraDlg::checkMiddlewareFile() {
+  // Quietly: the middleware thread reports on standard output what its reading finds.
+  middlewareFileProblems_ = toStringList(preflight::checkMiddlewareFile(false, true).problems);
 }
 
 void CLumorraDlg::timerEvent(QTimerEvent* event) {

@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QIcon>
 #include <QString>
+#include <QStringList>
 
 class QContextMenuEvent;
 class QLabel;
@@ -52,8 +53,14 @@ class CLumorraDlg : public QDialog {
   // Asks both threads to stop and gives them two seconds to see it.
   void requestStopAndWait();
   // The second status pane: short notes on what the program is doing, composed here
-  // only (the first pane belongs to "Joined TENA").
+  // only (the first pane belongs to "Joined TENA"): the middleware's state, the
+  // scene's end, and problems found in the configuration files.
   QString statusPane1Text() const;
+  void refreshStatusPane1();
+  // Reads the configuration files as the threads will, without boxes, and keeps what is
+  // wrong with them for the status bar.
+  void checkSceneFile();
+  void checkMiddlewareFile();
 
   QIcon appIcon;
   int refreshTimerId = 0;
@@ -72,4 +79,6 @@ class CLumorraDlg : public QDialog {
   QLineEdit* pitchEdit = nullptr;
   QLineEdit* yawEdit = nullptr;
   QMenu* contextMenu_ = nullptr;
+  QStringList sceneFileProblems_;
+  QStringList middlewareFileProblems_;
 };

@@ -48,30 +48,43 @@ LineStatus readLine(std::istream& in, std::string& line) {
 
 }  // namespace
 
+MiddlewareConfig::MiddlewareConfig() : messages_(&std::cout) {}
+
 void MiddlewareConfig::setFileName(std::string name) { fileName = std::move(name); }
 
 void MiddlewareConfig::readFile() {
+  problems_.clear();
+  fileFound_ = false;
   std::ifstream file;
   try {
     // A directory opens like a file but cannot be read: it is as good as missing.
     std::error_code notAsked;
     if (!std::filesystem::is_directory(fileName, notAsked)) file.open(fileName);
     if (!file.is_open()) {
-      std::cout << "No Configuration file (" << fileName << ") found." << std::endl;
+      if (messages_) *messages_ << "No Configuration file (" << fileName << ") found." << std::endl;
+      problems_.push_back(fileName + " not found");
       return;
     }
+    fileFound_ = true;
     std::string line;
-    while (!file.eof()) {
+    for (long lineNumber = 1; !file.eof(); ++lineNumber) {
       // A line too long for the reader's buffer is passed over whole: a cut-off value
       // would be used without anyone noticing.
-      if (readLine(file, line) != LineStatus::Read || line.empty()) continue;
+      const LineStatus status = readLine(file, line);
+      if (status == LineStatus::TooLong) {
+        problems_.push_back(fileName + ": line " + std::to_string(lineNumber) + " is longer than " +
+                            std::to_string(kMaxLineLength) + " characters and was passed over");
+      }
+      if (status != LineStatus::Read || line.empty()) continue;
       applyLine(line);
     }
     file.close();
   } catch (const std::exception& e) {
-    std::cout << "Exception processing Configuration file (" << fileName << "): " << e.what() << std::endl;
+    if (messages_) *messages_ << "Exception processing Configuration file (" << fileName << "): " << e.what() << std::endl;
+    problems_.push_back(fileName + " could not be read: " + e.what());
   } catch (...) {
-    std::cout << "Unknown exception processing Configuration file (" << fileName << ")." << std::endl;
+    if (messages_) *messages_ << "Unknown exception processing Configuration file (" << fileName << ")." << std::endl;
+    problems_.push_back(fileName + " could not be read");
   }
   if (file.is_open()) file.close();
 }
@@ -102,5 +115,11 @@ void MiddlewareConfig::applyLine(const std::string& line) {
     ltpYFalseOrigin = platform::text::atofC(value.c_str());
   } else if (key == "TENA.LTP_HeightOffset") {
     ltpHeightOffset = platform::text::atofC(value.c_str());
+  } else if (key == "Lumorra.pollingTrace") {
+    if (value == "on" || value == "off") {
+      pollingTrace = value == "on";
+    } else {
+      problems_.push_back(fileName + ": Lumorra.pollingTrace must be on or off, not '" + value + "'");
+    }
   }
 }

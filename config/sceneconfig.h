@@ -4,6 +4,9 @@
 
 #include <deque>
 #include <string>
+#include <vector>
+
+#include "config/xmlparser.h"
 
 struct SceneConfigRecord {
   std::string terrainFile;
@@ -22,6 +25,20 @@ extern SceneConfigRecord SceneConfig;
 // configuration needs no scene-graph library.
 using DataFilePathList = std::deque<std::string>;
 extern DataFilePathList dataFilePaths;
+
+inline constexpr const char* kSceneConfigFileName = "Lumorraconfig.xml";
+
+// What a scene configuration file holds, read without a message box and without ending
+// the process, for checking the file before the scene runs.
+struct SceneConfigFileContents {
+  XmlParseResult parse;  // code kXmlNoError when the file was read and parsed cleanly
+  std::string parseError;  // the text of the "XML Parsing error" box otherwise
+  SceneConfigRecord values;  // fields without an element or a text stay empty or 0.0
+  std::vector<std::string> missingElements;  // required elements without text, in reading order
+  std::deque<std::string> modelPaths;  // the configured directories, in document order
+  bool parsed() const { return parse.code == kXmlNoError; }
+};
+SceneConfigFileContents readSceneConfigFile(const std::string& fileName = kSceneConfigFileName);
 
 // Reads Lumorraconfig.xml from the working directory into SceneConfig and appends its
 // model paths to dataFilePaths. A file that cannot be parsed ends the process with

@@ -152,6 +152,10 @@ const char* xmlErrorText(int code) noexcept;
 std::string composeXmlParsingErrorMessage(const std::string& fileName, const char* rootTag,
                                           const XmlParseResult& result);
 
+// Reads the file the way loadXmlFileOrExit does (the encoding guessed from its first
+// bytes), without a box and without ending the process: result says how it went.
+XmlNodeRef loadXmlFile(const std::string& fileName, const char* rootTag, XmlParseResult* result);
+
 // Reads the file, which must hold an element named rootTag, and returns that element.
 // Any error or warning shows the "XML Parsing error" box and ends the process with
 // status 255 once it is dismissed.

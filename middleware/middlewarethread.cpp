@@ -8,6 +8,7 @@
 
 #include "config/middlewareconfig.h"
 #include "middleware/emulatorstatecopy.h"
+#include "middleware/middlewarestatus.h"
 #include "platform/concurrency/workerthreads.h"
 #include "platform/tena/middleware.h"
 #include "platform/tena/quillemulator.h"
@@ -51,6 +52,7 @@ unsigned long middlewareThreadMain(void*) {
     std::string sExecutionName = config_.getExecutionName();
     std::string sSessionName = config_.getSessionName();
     std::string sInitRef = config_.getORBdefaultInitRef();
+    noteJoining(config_);
     int argc = 6;
     char* argv[7] = {const_cast<char*>("-ORBdefaultInitRef"), sInitRef.data(),
                      const_cast<char*>("-executionName"),     sExecutionName.data(),
@@ -60,15 +62,18 @@ unsigned long middlewareThreadMain(void*) {
     pTENAmiddlewareRuntime_ = TENA::Middleware::init(tenaMiddlewareConfiguration);
     pExecution_ = pTENAmiddlewareRuntime_->joinExecution(sExecutionName);
     pSession_ = pExecution_->createSession(sSessionName);
+    noteJoined(config_);
   } catch (const std::exception& e) {
-    // The box says only that the join failed; the log says why and what was tried.
-    std::cerr << "Unable to join TENA Execution: " << e.what() << std::endl;
+    // The box says only that the join failed; the log and the status bar say why.
+    std::cerr << "Unable to join TENA Execution: " << noteJoinFailed(config_, e.what()) << std::endl;
     platform::showMessageBox("Unable to join TENA Execution", "Error!");
     return 0;
   } catch (...) {
+    std::cerr << "Unable to join TENA Execution: " << noteJoinFailed(config_, "unknown exception") << std::endl;
     platform::showMessageBox("Unable to join TENA Execution", "Error!");
     return 0;
   }
+  const bool pollingTrace = config_.pollingTrace;
 
   // Past the join nothing is shown to the operator; a failure ends this thread alone,
   // with a line on standard error, and the program goes on without emulator data.
@@ -83,10 +88,10 @@ unsigned long middlewareThreadMain(void*) {
       pSession_->evokeMultipleCallbacks(10000);
       auto& discovered = pCallbackInfo->getDiscoveredSDOlist();
       if (!discovered.empty()) {
-        std::cout << "Number of Quill = " << discovered.size() << std::endl;
+        if (pollingTrace) std::cout << "Number of Quill = " << discovered.size() << std::endl;
         int k = 1;
         for (const auto& entry : discovered) {
-          std::cout << "Stuff for Quill # " << k << std::endl;
+          if (pollingTrace) std::cout << "Stuff for Quill # " << k << std::endl;
           ++k;
           DCT::Utils::ManagedPtr<Brevik::QuillEmulator::Proxy> pQuillEmulatorProxy = entry;
           DCT::Utils::SmartPtr<Brevik::QuillEmulator::ImmutablePublicationState> pubState =
@@ -98,10 +103,13 @@ unsigned long middlewareThreadMain(void*) {
         }
       }
     } while (!middlewareStopRequested && resignCount.load() == resignCountAtStart);
+    noteLeft(config_, resignCount.load() != resignCountAtStart);
   } catch (const std::exception& e) {
     std::cerr << "Middleware thread ended: " << e.what() << std::endl;
+    noteLost(config_, e.what());
   } catch (...) {
     std::cerr << "Middleware thread ended: unknown exception" << std::endl;
+    noteLost(config_, "unknown exception");
   }
   return 0;
 }
@@ -117,5 +125,7 @@ void spawnMiddlewareThread() {
 }
 
 void resignMiddlewareThreads() { ++resignCount; }
+
+bool middlewareThreadRunning() { return middlewareThreads.running() > 0; }
 
 bool waitForMiddlewareThreads(std::chrono::milliseconds timeout) { return middlewareThreads.waitForAll(timeout); }

@@ -19,5 +19,8 @@ void spawnMiddlewareThread();
 // join again.
 void resignMiddlewareThreads();
 
+// True from a spawn until that thread has ended ("Join TENA" stays disabled meanwhile).
+bool middlewareThreadRunning();
+
 // Waits until no middleware thread runs, at most the given time. True when none runs.
 bool waitForMiddlewareThreads(std::chrono::milliseconds timeout);

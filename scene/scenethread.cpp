@@ -1,6 +1,8 @@
 #include "scene/scenethread.h"
 
+#include <iostream>
 #include <mutex>
+#include <string>
 #include <type_traits>
 
 #include <ace/Init_ACE.h>
@@ -15,6 +17,7 @@
 #include <osg/ref_ptr>
 #include <osgDB/Registry>
 
+#include "preflight/modelsearch.h"
 #include "config/sceneconfig.h"
 #include "platform/concurrency/workerthreads.h"
 #include "platform/trace/latencytrace.h"
@@ -52,6 +55,14 @@ std::mutex startMutex;
 platform::RelaxedAtomic<bool> viewBuilt{false};
 
 std::once_flag librarySingletonsMade;
+
+// The box names no file; the log says which model failed and where it was looked for.
+void logModelLoadFailure(bool vehicleLoaded, bool terrainLoaded) {
+  std::string text = "Couldn't load models:";
+  if (!vehicleLoaded) text += " " + describeModelProblem("vehicle", SceneConfig.vehicleFile, dataFilePaths) + ";";
+  if (!terrainLoaded) text += " " + describeModelProblem("terrain", SceneConfig.terrainFile, dataFilePaths) + ";";
+  std::cerr << text << " searched " << describeModelSearchPath(dataFilePaths) << std::endl;
+}
 
 void setUpLight(osg::Group* sceneRoot) {
   osg::Light* sceneLight = new osg::Light;
@@ -123,6 +134,7 @@ void sceneThreadMain() {
     // The models are released when this function returns; nothing may point at them.
     vehicleModel = nullptr;
     terrainModel = nullptr;
+    logModelLoadFailure(vehicle.valid(), terrain.valid());
     platform::showMessageBox("Couldn't load models, quitting.", "Error!");
     return;
   }

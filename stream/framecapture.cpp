@@ -3,6 +3,11 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <string>
 #include <vector>
 
 #include <ace/INET_Addr.h>
@@ -44,7 +49,17 @@ bool describeReadBack(const osg::Image& image, CapturedPicture& picture) {
   return true;
 }
 
-void reportFailedSend() { platform::showMessageBox("Error in MultiCast Send!", "ERROR"); }
+// Set from the first failed send until a send succeeds: the log names the destination
+// once per run of failures, while the box comes on every failed frame.
+std::atomic<bool> sendFailing{false};
+
+void reportFailedSend(const std::string& destination, const std::string& reason) {
+  if (!sendFailing.exchange(true)) {
+    std::cerr << "Error in MultiCast Send!: frames to '" << destination << "' port " << kFramePort
+              << " are not sent: " << reason << std::endl;
+  }
+  platform::showMessageBox("Error in MultiCast Send!", "ERROR");
+}
 
 }  // namespace
 
@@ -96,10 +111,17 @@ void captureFrame(std::int32_t frameNumber, osg::Image* image, const std::string
     return;
   }
 
-  const ssize_t sent = destinationValid
-                           ? io.sendDatagram(socket, jpeg.bytes.data(), jpeg.bytes.size(), destinationAddress)
-                           : -1;
-  if (sent == -1) reportFailedSend();
+  if (!destinationValid) {
+    reportFailedSend(destination, "'" + destination + "' does not resolve to an IPv4 address");
+    return;
+  }
+  errno = 0;
+  const ssize_t sent = io.sendDatagram(socket, jpeg.bytes.data(), jpeg.bytes.size(), destinationAddress);
+  if (sent == -1) {
+    reportFailedSend(destination, errno != 0 ? std::strerror(errno) : "the send failed");
+  } else {
+    sendFailing = false;
+  }
 }
 
 }  // namespace stream

@@ -16,8 +16,8 @@ namespace {
 
 constexpr std::string_view kScheme = "iiop://";
 
-[[noreturn]] void malformed(const std::string& initRef, const std::string& why) {
-  throw Exception("malformed -ORBdefaultInitRef \"" + initRef + "\" (expected iiop://host:port): " + why);
+[[noreturn]] void malformed(const std::string& settingName, const std::string& initRef, const std::string& why) {
+  throw Exception("malformed " + settingName + " \"" + initRef + "\" (expected iiop://host:port): " + why);
 }
 
 bool isNumericIPv4(const std::string& host) {
@@ -50,26 +50,26 @@ std::string resolveIPv4(const std::string& host) {
 
 bool isLoopbackAddress(const std::string& numericIPv4) { return numericIPv4.rfind("127.", 0) == 0; }
 
-Endpoint parseEndpoint(const std::string& initRef) {
-  if (initRef.empty()) throw Exception("empty -ORBdefaultInitRef: no execution manager endpoint given");
+Endpoint parseEndpoint(const std::string& initRef, const std::string& settingName) {
+  if (initRef.empty()) throw Exception("empty " + settingName + ": no execution manager endpoint given");
   if (initRef.size() <= kScheme.size() || initRef.compare(0, kScheme.size(), kScheme) != 0) {
-    malformed(initRef, "it must start with iiop://");
+    malformed(settingName, initRef, "it must start with iiop://");
   }
   std::string rest = initRef.substr(kScheme.size());
   if (!rest.empty() && rest.back() == '/') rest.pop_back();
   const auto colon = rest.rfind(':');
-  if (colon == std::string::npos || colon == 0) malformed(initRef, "host or port missing");
+  if (colon == std::string::npos || colon == 0) malformed(settingName, initRef, "host or port missing");
   const std::string host = rest.substr(0, colon);
   const std::string portText = rest.substr(colon + 1);
-  if (portText.empty() || portText.size() > 5) malformed(initRef, "bad port");
+  if (portText.empty() || portText.size() > 5) malformed(settingName, initRef, "bad port");
   unsigned long port = 0;
   for (char c : portText) {
-    if (!std::isdigit(static_cast<unsigned char>(c))) malformed(initRef, "bad port");
+    if (!std::isdigit(static_cast<unsigned char>(c))) malformed(settingName, initRef, "bad port");
     port = port * 10 + static_cast<unsigned long>(c - '0');
   }
-  if (port == 0 || port > 65535) malformed(initRef, "port out of range");
+  if (port == 0 || port > 65535) malformed(settingName, initRef, "port out of range");
   for (char c : host) {
-    if (std::isspace(static_cast<unsigned char>(c)) || c == '/' || c == ':') malformed(initRef, "bad host");
+    if (std::isspace(static_cast<unsigned char>(c)) || c == '/' || c == ':') malformed(settingName, initRef, "bad host");
   }
 
   Endpoint endpoint;
@@ -78,7 +78,7 @@ Endpoint parseEndpoint(const std::string& initRef) {
   endpoint.port = static_cast<std::uint16_t>(port);
   endpoint.address = resolveIPv4(host);
   if (endpoint.address.empty()) {
-    throw Exception("cannot resolve the host \"" + host + "\" of -ORBdefaultInitRef \"" + initRef + "\"");
+    throw Exception("cannot resolve the host \"" + host + "\" of " + settingName + " \"" + initRef + "\"");
   }
   endpoint.loopback = isLoopbackAddress(endpoint.address) && (isNumericIPv4(host) || isLocalhostName(host));
   return endpoint;

@@ -21,8 +21,9 @@ struct Endpoint {
 };
 
 // Throws TENA::Middleware::Exception at once for an empty or malformed reference or an
-// unknown host.
-Endpoint parseEndpoint(const std::string& initRef);
+// unknown host. The message names the reference as settingName, which is the
+// middleware's option unless a program says what its user wrote instead.
+Endpoint parseEndpoint(const std::string& initRef, const std::string& settingName = "-ORBdefaultInitRef");
 
 bool isLoopbackAddress(const std::string& numericIPv4);
 

@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <chrono>
+#include <optional>
+
 #include "platform/tena/ddscore.h"
 #include "platform/tena/executionidentity.h"
 #include "lumorradds.h"  // generated from lumorradds.idl
@@ -85,6 +88,52 @@ int ExecutionManager::countPeerParticipants() const {
   }
   dds_return_loan(core_->participantReader, samples, n);
   return alive > 0 ? alive - 1 : 0;  // the manager's own participant is among them
+}
+
+std::optional<ServingManager> findServingManager(const std::string& orbDefaultInitRef,
+                                                 const std::string& executionName, std::chrono::milliseconds wait) {
+  const detail::Endpoint endpoint = detail::parseEndpoint(orbDefaultInitRef);
+  const detail::TransportPlan transport = detail::planTransport(endpoint);
+  const detail::Participant participant(endpoint, transport);
+  const dds_entity_t topic =
+      checked(dds_create_topic(participant.handle, &LumorraDds_ExecutionAnnouncement_desc,
+                               "LumorraExecutionAnnouncement", nullptr, nullptr),
+              "creating the execution announcement topic");
+  dds_qos_t* qos = detail::createStateQos();
+  const std::string partitionName = detail::announcementPartition(endpoint);
+  const char* partition = partitionName.c_str();
+  dds_qset_partition(qos, 1, &partition);
+  const dds_entity_t reader = dds_create_reader(participant.handle, topic, qos, nullptr);
+  dds_delete_qos(qos);
+  checked(reader, "reading execution announcements");
+  const dds_entity_t waitset = checked(dds_create_waitset(participant.handle), "looking for execution managers");
+  // Deleted with the participant; the waitset is the participant's child too.
+  const dds_entity_t condition =
+      checked(dds_create_readcondition(reader, DDS_NOT_READ_SAMPLE_STATE), "looking for execution managers");
+  checked(dds_waitset_attach(waitset, condition, 0), "looking for execution managers");
+
+  const auto ownAddresses = detail::networkAddresses(detail::upIPv4Interfaces());
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    constexpr int kMax = 16;
+    void* samples[kMax] = {};
+    dds_sample_info_t infos[kMax];
+    const int n = dds_read(reader, samples, infos, kMax, kMax);
+    std::optional<ServingManager> found;
+    for (int i = 0; i < n && !found; ++i) {
+      if (!infos[i].valid_data || infos[i].instance_state != DDS_IST_ALIVE) continue;
+      const auto* a = static_cast<const LumorraDds_ExecutionAnnouncement*>(samples[i]);
+      if (executionName != a->executionName) continue;
+      if (!detail::managerIsAtEndpoint(endpoint, detail::splitAddresses(a->servedAddresses), ownAddresses)) continue;
+      found = ServingManager{a->executionName, a->endpoint, a->servedAddresses, a->managerHost, a->managerProcessId};
+    }
+    if (n > 0) dds_return_loan(reader, samples, n);
+    if (found) return found;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return std::nullopt;
+    dds_waitset_wait(waitset, nullptr, 0,
+                     std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - now).count());
+  }
 }
 
 }  // namespace TENA::Middleware

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
 #include <locale.h>
 
@@ -21,6 +22,41 @@ std::string formatFixedC(double value) {
   const std::to_chars_result result =
       std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
   return std::string(buffer, result.ptr);
+}
+
+namespace {
+
+// from_chars takes no '+' sign, which a command line may well carry. Null for an empty
+// text and for a sign followed by another sign.
+const char* skipPlusSign(const std::string& text) noexcept {
+  if (text.empty()) return nullptr;
+  if (text[0] != '+') return text.data();
+  if (text.size() == 1 || text[1] == '-' || text[1] == '+') return nullptr;
+  return text.data() + 1;
+}
+
+}  // namespace
+
+bool parseNumberC(const std::string& text, double& value) noexcept {
+  const char* first = skipPlusSign(text);
+  const char* last = text.data() + text.size();
+  if (first == nullptr) return false;
+  double parsed = 0.0;
+  const std::from_chars_result result = std::from_chars(first, last, parsed);
+  if (result.ec != std::errc() || result.ptr != last || !std::isfinite(parsed)) return false;
+  value = parsed;
+  return true;
+}
+
+bool parseIntegerC(const std::string& text, long long& value) noexcept {
+  const char* first = skipPlusSign(text);
+  const char* last = text.data() + text.size();
+  if (first == nullptr) return false;
+  long long parsed = 0;
+  const std::from_chars_result result = std::from_chars(first, last, parsed);
+  if (result.ec != std::errc() || result.ptr != last) return false;
+  value = parsed;
+  return true;
 }
 
 }  // namespace platform::text

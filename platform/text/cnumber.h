@@ -17,4 +17,10 @@ double atofC(const char* text) noexcept;
 // or "-nan" for values that are no numbers.
 std::string formatFixedC(double value);
 
+// Command-line values: the whole text must be one finite decimal number (C locale,
+// no leading or trailing blanks). False, leaving value alone, for anything else.
+bool parseNumberC(const std::string& text, double& value) noexcept;
+// The whole text must be one decimal integer (an optional '-' and digits) that fits.
+bool parseIntegerC(const std::string& text, long long& value) noexcept;
+
 }  // namespace platform::text

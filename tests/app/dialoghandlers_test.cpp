@@ -309,7 +309,7 @@ TEST_F(DialogHandlers, AfterTheSceneHasEndedStartStaysDisabledAndTheStatusBarSay
   ASSERT_NE(pane1, nullptr);
   ASSERT_TRUE(apptest::waitUntil([&] { return !edit(dialog, "1004")->text().isEmpty(); }, 1s));
   EXPECT_TRUE(start->isEnabled());
-  EXPECT_TRUE(pane1->text().isEmpty());
+  EXPECT_FALSE(pane1->text().contains("Scene ended"));
 
   // What the button does, without its five-second pause.
   ASSERT_TRUE(startSceneGeneration());
@@ -317,7 +317,8 @@ TEST_F(DialogHandlers, AfterTheSceneHasEndedStartStaysDisabledAndTheStatusBarSay
   ASSERT_TRUE(sceneGenerationEnded());
 
   // The pane and the button change in the same tick.
-  EXPECT_TRUE(apptest::waitUntil([&] { return pane1->text() == "Scene ended"; }, 2s)) << pane1->text().toStdString();
+  EXPECT_TRUE(apptest::waitUntil([&] { return pane1->text().contains("; Scene ended"); }, 2s))
+      << pane1->text().toStdString();
   EXPECT_FALSE(start->isEnabled());
   EXPECT_TRUE(pane0->text().isEmpty());
   EXPECT_TRUE(boxes().empty());

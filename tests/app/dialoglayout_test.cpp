@@ -138,8 +138,8 @@ TEST(MainDialogLayout, StatusBarAlongTheBottomWithItsColourAndPaneWidth) {
   EXPECT_NE(bar->findChild<QLabel*>("109"), nullptr);
 
   const QImage image = bar->grab().toImage();
-  // A pixel in the empty right-hand part of the bar.
-  EXPECT_EQ(QColor(image.pixel(image.width() - 20, image.height() / 2)), QColor(180, 180, 100));
+  // A pixel in the empty first pane (the second one always has a note).
+  EXPECT_EQ(QColor(image.pixel(20, image.height() / 2)), QColor(180, 180, 100));
 }
 
 TEST(AboutBox, IconVersionTextAndOkButton) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "config/middlewareconfig.h"
 #include "tests/support/scratchdirectory.h"
@@ -145,6 +147,69 @@ TEST(MiddlewareConfig, MissingOrUnreadableFileSaysSoAndKeepsDefaults) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "No Configuration file (" + name + ") found.\n");
     EXPECT_EQ(valuesOf(config), Values{});
   }
+}
+
+// Lumorra's own setting beside the ten, and what the reader found wrong, for the
+// pre-flight check and the status bar.
+struct OwnSettingCase {
+  const char* label;
+  std::string content;
+  bool pollingTrace;
+  std::vector<std::string> problems;  // each after "<file name>"
+};
+
+class MiddlewareConfigOwnSetting : public testing::TestWithParam<OwnSettingCase> {};
+
+TEST_P(MiddlewareConfigOwnSetting, IsReadAndProblemsAreKept) {
+  const testing_support::ScratchDirectory dir;
+  MiddlewareConfig config;
+  const std::string name = dir.write("config.txt", GetParam().content);
+  config.setFileName(name);
+  config.readFile();
+  EXPECT_TRUE(config.fileFound());
+  EXPECT_EQ(config.pollingTrace, GetParam().pollingTrace);
+  std::vector<std::string> expected;
+  for (const std::string& problem : GetParam().problems) expected.push_back(name + problem);
+  EXPECT_EQ(config.problems(), expected);
+  EXPECT_EQ(valuesOf(config).executionName, "e") << "the ten keys are read as before";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, MiddlewareConfigOwnSetting,
+    testing::Values(
+        OwnSettingCase{"TraceOnByDefault", "TENA.executionName=e\n", true, {}},
+        OwnSettingCase{"TraceOff", "Lumorra.pollingTrace=off\nTENA.executionName=e\n", false, {}},
+        OwnSettingCase{"LastOccurrenceWins", "Lumorra.pollingTrace=off\nLumorra.pollingTrace=on\nTENA.executionName=e",
+                       true, {}},
+        OwnSettingCase{"OtherValueKeepsTheTraceAndIsReported",
+                       "Lumorra.pollingTrace=Off\nTENA.executionName=e\n",
+                       true,
+                       {": Lumorra.pollingTrace must be on or off, not 'Off'"}},
+        OwnSettingCase{"TooLongLineIsReported",
+                       "TENA.executionName=e\n" + lineOfLength(2000) + "\n",
+                       true,
+                       {": line 2 is longer than 1999 characters and was passed over"}}),
+    [](const testing::TestParamInfo<OwnSettingCase>& info) { return std::string(info.param.label); });
+
+TEST(MiddlewareConfig, MissingFileIsAProblemAndItsMessageGoesWhereAsked) {
+  const testing_support::ScratchDirectory dir;
+  const std::string name = (dir.path() / "config.txt").string();
+  MiddlewareConfig config;
+  config.setFileName(name);
+  std::ostringstream messages;
+  config.setMessageStream(&messages);
+  testing::internal::CaptureStdout();
+  config.readFile();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(messages.str(), "No Configuration file (" + name + ") found.\n");
+  EXPECT_FALSE(config.fileFound());
+  EXPECT_EQ(config.problems(), std::vector<std::string>{name + " not found"});
+
+  config.setMessageStream(nullptr);
+  testing::internal::CaptureStdout();
+  config.readFile();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(config.problems().size(), 1u) << "a second reading starts afresh";
 }
 
 }  // namespace

@@ -152,6 +152,34 @@ INSTANTIATE_TEST_SUITE_P(
                     "multicast_address"}),
     [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.label); });
 
+// The same file read for checking: nothing is shown and the process goes on, whatever
+// is wrong with the file.
+TEST_F(SceneConfigFile, CheckingReadShowsNoBoxAndTellsEverythingWrong) {
+  dir_.write("Lumorraconfig.xml",
+             "<VAVID><modelpath><path>A</path></modelpath><xoffset>2.5</xoffset><vehiclefile>V</vehiclefile>"
+             "<modelpath><path>B</path></modelpath></VAVID>");
+  const testing_support::WorkingDirectory inDir(dir_.path());
+  const SceneConfigFileContents file = readSceneConfigFile();
+  EXPECT_TRUE(file.parsed());
+  EXPECT_EQ(file.values.vehicleFile, "V");
+  EXPECT_EQ(file.values.offsetX, 2.5);
+  EXPECT_EQ(file.missingElements, (std::vector<std::string>{"terrainfile", "multicast_address"}));
+  EXPECT_EQ(file.modelPaths, (DataFilePathList{"A", "B"}));
+  EXPECT_TRUE(recorder_.boxes().empty());
+  EXPECT_EQ(SceneConfig.vehicleFile, "") << "the scene's own record is left alone";
+  EXPECT_EQ(dataFilePaths, (DataFilePathList{"seeded"}));
+
+  for (const char* broken : {"<VAVID><terrainfile>T</VAVID>", "<Scene/>"}) {
+    dir_.write("Lumorraconfig.xml", broken);
+    const SceneConfigFileContents unparsed = readSceneConfigFile();
+    EXPECT_FALSE(unparsed.parsed()) << broken;
+    EXPECT_EQ(unparsed.parseError.rfind("XML Parsing error inside file 'Lumorraconfig.xml'.\n", 0), 0u) << broken;
+  }
+  const SceneConfigFileContents missing = readSceneConfigFile("no-such-file.xml");
+  EXPECT_EQ(missing.parse.code, kXmlFileNotFound);
+  EXPECT_TRUE(recorder_.boxes().empty());
+}
+
 TEST_F(SceneConfigFile, UnreadableFileEndsTheProcessWith255) {
   EXPECT_EXIT(readFile("<VAVID><terrainfile>T</VAVID>"), testing::ExitedWithCode(255), "");
   EXPECT_EXIT(readFile("<Scene/>"), testing::ExitedWithCode(255), "");

@@ -125,6 +125,35 @@ TEST(CLocaleNumber, FormatsLikePrintfInTheCLocale) {
   EXPECT_EQ(platform::text::formatFixedC(12.25), "12.250000");
 }
 
+// Command-line values: the whole text, one number, or refused.
+TEST(CLocaleNumber, ParsesWholeCommandLineValuesOnly) {
+  struct Case {
+    const char* text;
+    bool number;  // parseNumberC accepts it
+    double value;
+    bool integer;  // parseIntegerC accepts it
+  };
+  const Case cases[] = {
+      {"12.5", true, 12.5, false},   {"-3", true, -3.0, true},     {"+7", true, 7.0, true},
+      {"1e3", true, 1000.0, false},  {"0", true, 0.0, true},       {"", false, 0, false},
+      {"12.5km", false, 0, false},   {" 4", false, 0, false},      {"4 ", false, 0, false},
+      {"inf", false, 0, false},      {"nan", false, 0, false},     {"1e999", false, 0, false},
+      {"+-1", false, 0, false},      {"++1", false, 0, false},     {"+", false, 0, false},
+      {"1,5", false, 0, false},      {"0x10", false, 0, false},    {"99999999999999999999", true, 1e20, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("'") + c.text + "'");
+    double number = -42.0;
+    EXPECT_EQ(platform::text::parseNumberC(c.text, number), c.number);
+    EXPECT_EQ(number, c.number ? c.value : -42.0);
+    long long integer = -42;
+    EXPECT_EQ(platform::text::parseIntegerC(c.text, integer), c.integer);
+    if (c.integer) {
+      EXPECT_EQ(static_cast<double>(integer), c.value);
+    }
+  }
+}
+
 TEST(CLocaleNumber, IgnoresTheProcessLocale) {
   const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
   bool switched = false;

@@ -59,8 +59,18 @@ TEST(SceneThreadModelFailure, EachUnreadableModelGivesOneBoxAndNoWindowAndAllows
     writeSceneConfig(directory, {"terrain.osgt", "vehicle.osgt", {modelsA.string(), modelsB.string()}});
 
     testing_support::WorkingDirectory inside(directory);
+    testing::internal::CaptureStderr();
     ASSERT_TRUE(startSceneGeneration()) << "a run that built no view must not block the next start";
     ASSERT_TRUE(waitForSceneGeneration(sceneRunTimeout));
+    // The box names no file; the log names each model that failed and where it looked.
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("Couldn't load models:"), std::string::npos) << log;
+    EXPECT_EQ(log.find("vehicle model 'vehicle.osgt' not found") != std::string::npos, !missing.writeVehicle) << log;
+    EXPECT_EQ(log.find("terrain model 'terrain.osgt' not found") != std::string::npos, !missing.writeTerrain) << log;
+    std::string searched = "searched the working directory";
+    for (const std::string& path : libraryPaths) searched += ", " + path;
+    searched += ", " + modelsA.string() + ", " + modelsB.string() + "\n";
+    EXPECT_NE(log.find(searched), std::string::npos) << log;
 
     const auto boxes = recorded.boxes();
     ASSERT_EQ(boxes.size(), boxesBefore + 1);

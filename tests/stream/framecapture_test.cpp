@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <ace/INET_Addr.h>
 #include <ace/Init_ACE.h>
 #include <ace/SOCK_Dgram.h>
@@ -175,6 +177,32 @@ TEST_F(CaptureTest, EveryFailedSendShowsOneBoxAndTheNextStreamedFrameTriesAgain)
   EXPECT_EQ(sends[2].frame, 15);
   const Box failed{"Error in MultiCast Send!", "ERROR"};
   EXPECT_EQ(boxes(), (std::vector<Box>{failed, failed}));
+}
+
+// The box says nothing of where the frames were going; the log does, once for each run
+// of failed sends rather than for every frame.
+TEST_F(CaptureTest, TheLogNamesTheDestinationOncePerRunOfFailures) {
+  capture(5, "127.0.0.9");  // a success ends any run of failures of earlier tests
+  testing::internal::CaptureStderr();
+  sendResult = -1;
+  for (std::int32_t frame = 10; frame <= 20; frame += 5) capture(frame, "127.0.0.9");
+  sendResult = 0;
+  capture(25, "127.0.0.9");
+  sendResult = -1;
+  capture(30, "127.0.0.9");
+  sendResult = 0;
+  capture(35, "127.0.0.9");
+  capture(40, "");
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(boxes().size(), 5u);
+  const std::string failed = "Error in MultiCast Send!: frames to '127.0.0.9' port 2000 are not sent: ";
+  const std::string unresolved =
+      "Error in MultiCast Send!: frames to '' port 2000 are not sent: '' does not resolve to an IPv4 address\n";
+  EXPECT_EQ(log.find(failed), 0u) << log;
+  EXPECT_NE(log.find(failed, 1), std::string::npos) << log;
+  EXPECT_EQ(log.find(failed, log.find(failed, 1) + 1), std::string::npos) << log;
+  EXPECT_NE(log.find(unresolved), std::string::npos) << log;
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 3) << log;
 }
 
 TEST_F(CaptureTest, UnconvertibleDestinationCountsAsAFailedSend) {

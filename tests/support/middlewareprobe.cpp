@@ -7,6 +7,7 @@
 //   stop         set the stop flag (EXIT)
 //   state        write EmulatorState to standard error
 //   clear        set every EmulatorState field to zero, so that await waits for news
+//   status       write "STATUS <the middleware status in words>" to standard error
 //   await:S      wait at most S seconds until EmulatorState holds anything but zeros,
 //                then write "SEEN <seconds since the last spawn> <CLOCK_MONOTONIC
 //                seconds>" (or "UNSEEN") to standard error
@@ -24,6 +25,7 @@
 #include <string>
 #include <thread>
 
+#include "middleware/middlewarestatus.h"
 #include "middleware/middlewarethread.h"
 #include "platform/ui/messagebox.h"
 #include "state/emulatorstate.h"
@@ -93,6 +95,8 @@ int main(int argc, char** argv) {
 #define LUMORRA_CLEAR(type, name) EmulatorState.name = 0;
       QUILL_EMULATOR_ATTRIBUTES(LUMORRA_CLEAR)
 #undef LUMORRA_CLEAR
+    } else if (verb == "status") {
+      std::fprintf(stderr, "STATUS %s\n", describeMiddlewareStatus(middlewareStatus()).c_str());
     } else {
       std::fprintf(stderr, "unknown step %s\n", step.c_str());
       return 2;

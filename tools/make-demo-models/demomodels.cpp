@@ -245,8 +245,11 @@ bool writeModel(const osg::Node& node, const std::string& fileName) {
   fs::path temporary = target;
   temporary.replace_filename("." + target.stem().string() + ".tmp" + std::to_string(::getpid()) +
                              target.extension().string());
-  if (!osgDB::writeNodeFile(node, temporary.string())) return false;
   std::error_code error;
+  if (!osgDB::writeNodeFile(node, temporary.string())) {
+    fs::remove(temporary, error);  // the writer may have left part of the file
+    return false;
+  }
   fs::rename(temporary, target, error);
   if (error) fs::remove(temporary, error);
   return fs::exists(target);

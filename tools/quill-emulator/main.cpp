@@ -15,12 +15,17 @@
 #include "config/middlewareconfig.h"
 #include "platform/tena/middleware.h"
 #include "platform/tena/quillemulator.h"
+#include "platform/text/cnumber.h"
 #include "tools/quill-emulator/joinsettings.h"
 #include "tools/quill-emulator/motion.h"
 
 namespace {
 
 volatile std::sig_atomic_t stopSignal = 0;
+
+// Each object is a participant's worth of traffic; beyond this a typo is more likely
+// than a plan.
+constexpr int kMaxObjects = 1000;
 
 void onSignal(int signal) { stopSignal = signal; }
 
@@ -30,20 +35,52 @@ double monotonicSeconds() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-void usage() {
-  std::cout <<
-      "usage: quill-emulator [options]\n"
-      "  --endpoint iiop://host:port  --execution NAME  --session NAME   where to publish\n"
-      "  --config FILE          take endpoint, execution and session from a config.txt; the\n"
-      "                         options above win, the session is quill-emulator if neither names one\n"
-      "  --objects N            number of objects (1)      --name NAME  object name (Quill)\n"
-      "  --rate HZ              updates per second (30)    --seconds S  stop after S seconds\n"
-      "  --path circle|line|csv (circle)\n"
-      "  circle: --centre-x X --centre-y Y (0 0) --radius R (150) --height Z (25) --period S (40)\n"
-      "  line:   --start-x X --start-y Y (0 -300) --height Z (25) --heading DEG (0 = +Y) --speed U (10)\n"
-      "  csv:    --csv FILE (rows: time and the twelve attributes) [--loop]\n"
-      "  --withdraw K@S         withdraw object K after S seconds, keep the others\n"
-      "  --quiet                no per-second status lines\n";
+void usage(std::ostream& out) {
+  out << "Usage: quill-emulator [options]\n"
+         "Joins a middleware execution and publishes emulator objects (Brevik::QuillEmulator) that\n"
+         "move on a circle, on a straight line or along a recorded trajectory, until Ctrl-C or for a\n"
+         "set time; withdraws them before it leaves.\n"
+         "\n"
+         "Where to publish:\n"
+         "  --endpoint iiop://HOST:PORT  --execution NAME  --session NAME\n"
+         "  --config FILE          take endpoint, execution and session from a config.txt; the\n"
+         "                         options above win; the session is quill-emulator if neither names one\n"
+         "What to publish:\n"
+         "  --objects N            number of objects, 1 to 1000 (1)\n"
+         "  --name NAME            object name prefix (Quill)\n"
+         "  --rate HZ              updates per second, above 0 (30)\n"
+         "  --seconds S            stop after S seconds (run until Ctrl-C)\n"
+         "  --path circle|line|csv how the objects move (circle)\n"
+         "  circle: --centre-x X --centre-y Y (0 0) --radius R (150) --height Z (25) --period S (40)\n"
+         "  line:   --start-x X --start-y Y (0 -300) --height Z (25) --heading DEG (0 = +Y) --speed U (10)\n"
+         "  csv:    --csv FILE [--loop]\n"
+         "  --withdraw K@S         withdraw object K after S seconds, keep the others\n"
+         "  --quiet                no per-second status lines\n"
+         "  -h, --help             show this text\n"
+         "\n"
+         "CSV trajectory (--path csv): one row per instant, 13 comma-separated numbers:\n"
+         "  time,attribute1,attribute2,attribute3,posX,posY,posZ,attribute7,attribute8,attribute9,yaw,roll,pitch\n"
+         "  time        seconds from the start, never decreasing\n"
+         "  posX, posY  position in the terrain's units: X east, Y north; posZ height (Z up)\n"
+         "  yaw         radians; 0 faces +Y (north), positive turns towards -X (counter-clockwise\n"
+         "              seen from above)\n"
+         "  roll, pitch radians, added to the terrain's tilt under the vehicle\n"
+         "  attribute1, attribute2, attribute7..9  any numbers; attribute3 a whole number from\n"
+         "              -32768 to 32767 (the circle and the line put the publication time, the\n"
+         "              object number, an update counter and the velocity there)\n"
+         "  Angles are in radians here; the Lumorra dialog shows them in degrees. The state between\n"
+         "  rows is interpolated; after the last row it holds (or starts again with --loop). Blank\n"
+         "  lines, lines starting with # and a header line are skipped.\n"
+         "\n"
+         "Exit status: 0 after publishing; 1 when the trajectory cannot be read or the join fails;\n"
+         "2 for a wrong command line.\n";
+}
+
+constexpr int kUsage = 2;
+
+int refuse(const std::string& message) {
+  std::cerr << "quill-emulator: " << message << " (see --help)" << std::endl;
+  return kUsage;
 }
 
 }  // namespace
@@ -57,59 +94,93 @@ int main(int argc, char** argv) {
   LineMotion line;
   std::map<int, double> withdrawAt;
 
+  // Options with a number: where it goes and what it must be.
+  struct NumberOption {
+    const char* name;
+    std::vector<double*> targets;
+    bool positive;  // above 0; otherwise any finite number
+  };
+  const NumberOption numberOptions[] = {
+      {"--rate", {&rate}, true},
+      {"--seconds", {&seconds}, true},
+      {"--centre-x", {&circle.centreX}, false},
+      {"--center-x", {&circle.centreX}, false},
+      {"--centre-y", {&circle.centreY}, false},
+      {"--center-y", {&circle.centreY}, false},
+      {"--radius", {&circle.radius}, false},
+      {"--height", {&circle.height, &line.height}, false},
+      {"--period", {&circle.periodSeconds}, false},  // below 0 the circle runs clockwise
+      {"--start-x", {&line.startX}, false},
+      {"--start-y", {&line.startY}, false},
+      {"--heading", {&line.headingDegrees}, false},
+      {"--speed", {&line.speed}, false},
+  };
+  const std::map<std::string, std::string*> textOptions = {
+      {"--endpoint", &endpoint}, {"--execution", &execution}, {"--session", &session}, {"--config", &configFile},
+      {"--name", &name},         {"--path", &path},           {"--csv", &csvFile}};
+
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    auto text = [&]() -> std::string {
-      if (i + 1 >= argc) {
-        std::cerr << arg << " needs a value" << std::endl;
-        std::exit(2);
-      }
-      return argv[++i];
-    };
-    auto number = [&]() { return std::atof(text().c_str()); };
-    if (arg == "--endpoint") endpoint = text();
-    else if (arg == "--execution") execution = text();
-    else if (arg == "--session") session = text();
-    else if (arg == "--config") configFile = text();
-    else if (arg == "--objects") objects = std::atoi(text().c_str());
-    else if (arg == "--name") name = text();
-    else if (arg == "--rate") rate = number();
-    else if (arg == "--seconds") seconds = number();
-    else if (arg == "--path") path = text();
-    else if (arg == "--centre-x" || arg == "--center-x") circle.centreX = number();
-    else if (arg == "--centre-y" || arg == "--center-y") circle.centreY = number();
-    else if (arg == "--radius") circle.radius = number();
-    else if (arg == "--height") circle.height = line.height = number();
-    else if (arg == "--period") circle.periodSeconds = number();
-    else if (arg == "--start-x") line.startX = number();
-    else if (arg == "--start-y") line.startY = number();
-    else if (arg == "--heading") line.headingDegrees = number();
-    else if (arg == "--speed") line.speed = number();
-    else if (arg == "--csv") csvFile = text();
-    else if (arg == "--loop") loop = true;
-    else if (arg == "--quiet") quiet = true;
-    else if (arg == "--withdraw") {
-      const std::string spec = text();
-      const auto at = spec.find('@');
-      if (at == std::string::npos) {
-        std::cerr << "--withdraw takes K@SECONDS" << std::endl;
-        return 2;
-      }
-      withdrawAt[std::atoi(spec.substr(0, at).c_str())] = std::atof(spec.substr(at + 1).c_str());
-    } else if (arg == "--help" || arg == "-h") {
-      usage();
+    if (arg == "--help" || arg == "-h") {
+      usage(std::cout);
       return 0;
+    }
+    if (arg == "--loop") {
+      loop = true;
+      continue;
+    }
+    if (arg == "--quiet") {
+      quiet = true;
+      continue;
+    }
+    const NumberOption* numberOption = nullptr;
+    for (const NumberOption& option : numberOptions) {
+      if (arg == option.name) numberOption = &option;
+    }
+    const auto textOption = textOptions.find(arg);
+    if (numberOption == nullptr && textOption == textOptions.end() && arg != "--objects" && arg != "--withdraw") {
+      return refuse("unknown option '" + arg + "'");
+    }
+    if (i + 1 >= argc) return refuse("option '" + arg + "' needs a value");
+    const std::string value = argv[++i];
+    if (numberOption != nullptr) {
+      double number = 0.0;
+      if (!platform::text::parseNumberC(value, number) || (numberOption->positive && number <= 0.0)) {
+        return refuse(arg + (numberOption->positive ? " takes a number above 0" : " takes a number") + ", not '" +
+                      value + "'");
+      }
+      for (double* target : numberOption->targets) *target = number;
+    } else if (textOption != textOptions.end()) {
+      *textOption->second = value;
+    } else if (arg == "--objects") {
+      long long count = 0;
+      if (!platform::text::parseIntegerC(value, count) || count < 1 || count > kMaxObjects) {
+        return refuse("--objects takes a whole number from 1 to " + std::to_string(kMaxObjects) + ", not '" + value +
+                      "'");
+      }
+      objects = static_cast<int>(count);
     } else {
-      std::cerr << "unknown option " << arg << std::endl;
-      usage();
-      return 2;
+      const auto at = value.find('@');
+      long long k = 0;
+      double when = 0.0;
+      if (at == std::string::npos || !platform::text::parseIntegerC(value.substr(0, at), k) || k < 1 ||
+          !platform::text::parseNumberC(value.substr(at + 1), when) || when < 0.0) {
+        return refuse("--withdraw takes K@SECONDS (an object number and a time), not '" + value + "'");
+      }
+      withdrawAt[static_cast<int>(k)] = when;
     }
   }
+  if (path != "circle" && path != "line" && path != "csv") {
+    return refuse("--path takes circle, line or csv, not '" + path + "'");
+  }
+  if (path == "csv" && csvFile.empty()) return refuse("--path csv needs --csv FILE");
+  if (circle.periodSeconds == 0.0) return refuse("--period takes a number of seconds other than 0");
   {
     MiddlewareConfig config;
     if (!configFile.empty()) {
       config.setFileName(configFile);
       config.readFile();
+      if (!config.fileFound()) return refuse("cannot read the --config file '" + configFile + "'");
     }
     const JoinSettings settings =
         completeJoinSettings({endpoint, execution, session}, configFile.empty() ? nullptr : &config);
@@ -117,12 +188,8 @@ int main(int argc, char** argv) {
     execution = settings.execution;
     session = settings.session;
   }
-  if (objects < 1 || rate <= 0.0 || circle.periodSeconds == 0.0 || (path != "circle" && path != "line" && path != "csv") ||
-      (path == "csv" && csvFile.empty())) {
-    std::cerr << "quill-emulator: bad options" << std::endl;
-    usage();
-    return 2;
-  }
+  if (endpoint.empty()) return refuse("no endpoint: give --endpoint iiop://HOST:PORT or --config FILE");
+  if (execution.empty()) return refuse("no execution name: give --execution NAME or --config FILE");
 
   std::signal(SIGINT, onSignal);
   std::signal(SIGTERM, onSignal);

@@ -2,14 +2,17 @@
 // lumorra-scene [seconds]. Starts it the way the dialog does, stops it after the given
 // time (10 s by default) or on Ctrl-C, and reports how many frames were rendered.
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
+#include <string>
 #include <thread>
 
 #include "platform/concurrency/workerthreads.h"
 #include "platform/process/exit.h"
+#include "platform/text/cnumber.h"
 #include "scene/scenethread.h"
 #include "stream/framecounter.h"
 
@@ -22,12 +25,41 @@ extern "C" void onInterrupt(int) { interrupted.store(true); }
 
 }  // namespace
 
+void usage(std::ostream& out) {
+  out << "Usage: lumorra-scene [SECONDS]\n"
+         "Runs Lumorra's scene generation in the working directory without the dialog: reads\n"
+         "Lumorraconfig.xml, opens the render window and streams frames as the dialog's \"Start\n"
+         "Scene Generation\" does, for SECONDS (a number above 0, default 10) or until Ctrl-C or\n"
+         "the window closes, then prints how many frames were rendered. No emulator state comes\n"
+         "in: the vehicle stands at the origin.\n"
+         "\n"
+         "Options:\n"
+         "  -h, --help  show this text\n"
+         "\n"
+         "Exit status: 0 when frames were rendered; 1 when none were (or the scene could not\n"
+         "start or stop); 2 for a wrong command line; 255 when Lumorraconfig.xml cannot be parsed.\n";
+}
+
+int refuse(const std::string& message) {
+  std::cerr << "lumorra-scene: " << message << " (see --help)\n";
+  return 2;
+}
+
 int main(int argc, char** argv) {
   using namespace std::chrono;
-  const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
-  if (seconds <= 0.0) {
-    std::cerr << "usage: lumorra-scene [seconds > 0]\n";
-    return 2;
+  double seconds = 10.0;
+  if (argc > 1) {
+    const std::string arg = argv[1];
+    if (arg == "--help" || arg == "-h") {
+      usage(std::cout);
+      return 0;
+    }
+    if (!platform::text::parseNumberC(arg, seconds) || seconds <= 0.0) {
+      return refuse(arg.size() > 1 && arg[0] == '-' && !std::isdigit(static_cast<unsigned char>(arg[1]))
+                        ? "unknown option '" + arg + "'"
+                        : "SECONDS must be a number above 0, not '" + arg + "'");
+    }
+    if (argc > 2) return refuse("one argument at most, not '" + std::string(argv[2]) + "' too");
   }
   std::signal(SIGINT, onInterrupt);
   std::signal(SIGTERM, onInterrupt);
