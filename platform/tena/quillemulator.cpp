@@ -85,7 +85,7 @@ class Subscription {
             info_->stateChanged(known->second);
             ++ran;
           } else {
-            DCT::Utils::ManagedPtr<Proxy> proxy(new Proxy(s.objectId, s.sessionName, state));
+            DCT::Utils::ManagedPtr<Proxy> proxy(new Proxy(s.objectId, s.objectName, s.sessionName, state));
             known_.emplace(info.instance_handle, proxy);
             fresh.push_back({info.source_timestamp, proxy});
           }
@@ -133,8 +133,12 @@ DCT::Utils::SmartPtr<ImmutablePublicationState> makePublicationState(const Publi
   return DCT::Utils::SmartPtr<ImmutablePublicationState>(new PublicationState(values));
 }
 
-Proxy::Proxy(std::string objectId, std::string publisherSession, DCT::Utils::SmartPtr<ImmutablePublicationState> state)
-    : objectId_(std::move(objectId)), publisherSession_(std::move(publisherSession)), state_(std::move(state)) {}
+Proxy::Proxy(std::string objectId, std::string objectName, std::string publisherSession,
+             DCT::Utils::SmartPtr<ImmutablePublicationState> state)
+    : objectId_(std::move(objectId)),
+      objectName_(std::move(objectName)),
+      publisherSession_(std::move(publisherSession)),
+      state_(std::move(state)) {}
 
 bool subscribe(TENA::Middleware::Session& session, const DCT::Utils::SmartPtr<SubscriptionInfo>& subscriptionInfo) {
   if (!subscriptionInfo) throw Exception("subscribe: empty subscription info");
@@ -159,11 +163,13 @@ struct Servant::Impl {
   dds_entity_t writer = 0;
   bool published = false;
   std::string objectId;
+  std::string objectName;
 
   void write(const PublicationStateValues& v) {
     LumorraDds_QuillEmulatorState s{};
     s.objectId = const_cast<char*>(objectId.c_str());
     s.sessionName = const_cast<char*>(session->name.c_str());
+    s.objectName = const_cast<char*>(objectName.c_str());
 #define LUMORRA_TO_WIRE(type, name) s.name = v.name;
     QUILL_EMULATOR_ATTRIBUTES(LUMORRA_TO_WIRE)
 #undef LUMORRA_TO_WIRE
@@ -176,6 +182,7 @@ struct Servant::Impl {
     LumorraDds_QuillEmulatorState key{};
     key.objectId = const_cast<char*>(objectId.c_str());
     key.sessionName = const_cast<char*>(session->name.c_str());
+    key.objectName = const_cast<char*>(objectName.c_str());
     dds_dispose(writer, &key);
     dds_unregister_instance(writer, &key);
     published = false;
@@ -184,9 +191,10 @@ struct Servant::Impl {
 
 Servant::Servant(const TENA::Middleware::Session& session, const std::string& objectName,
                  const PublicationStateValues& initialState)
-    : objectId_(uniqueObjectId(objectName)), impl_(std::make_unique<Impl>()) {
+    : objectId_(uniqueObjectId(objectName)), objectName_(objectName), impl_(std::make_unique<Impl>()) {
   impl_->session = session.core();
   impl_->objectId = objectId_;
+  impl_->objectName = objectName_;
   const dds_entity_t topic = createTopic(*impl_->session);
   dds_qos_t* qos = TENA::Middleware::detail::createStateQos();
   impl_->writer = dds_create_writer(impl_->session->publisher, topic, qos, nullptr);

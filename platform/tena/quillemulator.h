@@ -44,16 +44,22 @@ DCT::Utils::SmartPtr<ImmutablePublicationState> makePublicationState(const Publi
 // Session::evokeMultipleCallbacks on the session's thread.
 class Proxy {
  public:
-  Proxy(std::string objectId, std::string publisherSession, DCT::Utils::SmartPtr<ImmutablePublicationState> state);
+  Proxy(std::string objectId, std::string objectName, std::string publisherSession,
+        DCT::Utils::SmartPtr<ImmutablePublicationState> state);
 
   DCT::Utils::SmartPtr<ImmutablePublicationState> getPublicationState() const { return state_; }
+  // Unique to this publication: changes when the publisher restarts.
   const std::string& getObjectId() const { return objectId_; }
+  // What the publisher calls the object ("Quill2"): stays the same across its restarts,
+  // and may be shared by objects of different publishers.
+  const std::string& getObjectName() const { return objectName_; }
   const std::string& getPublisherSession() const { return publisherSession_; }
 
   void setPublicationState(DCT::Utils::SmartPtr<ImmutablePublicationState> state) { state_ = std::move(state); }
 
  private:
   std::string objectId_;
+  std::string objectName_;
   std::string publisherSession_;
   DCT::Utils::SmartPtr<ImmutablePublicationState> state_;
 };
@@ -88,10 +94,13 @@ class Servant {
 
   // Unique among all publishers: the object name with host, process and a counter.
   const std::string& getObjectId() const { return objectId_; }
+  // As given: what subscribers see as Proxy::getObjectName.
+  const std::string& getObjectName() const { return objectName_; }
 
  private:
   struct Impl;
   std::string objectId_;
+  std::string objectName_;
   std::unique_ptr<Impl> impl_;
 };
 
