@@ -86,6 +86,11 @@ const Row kRows[] = {
     {QUILL_EMULATOR_PATH, {"--path", "spiral"}, 2, false, "--path takes circle, line or csv, not 'spiral'"},
     {QUILL_EMULATOR_PATH, {"--withdraw", "2"}, 2, false, "--withdraw takes K@SECONDS"},
     {QUILL_EMULATOR_PATH, {"--period", "0"}, 2, false, "--period takes a number of seconds other than 0"},
+    {QUILL_EMULATOR_PATH, {"--help"}, 0, true, "--name NAME[,NAME...]  the objects' names, one per object"},
+    {QUILL_EMULATOR_PATH, {"--objects", "3", "--centre-x", "0,300"}, 2, false,
+     "--centre-x has 2 values for 3 objects: give one value for all or one per object"},
+    {QUILL_EMULATOR_PATH, {"--name", "Quill1,Quill1"}, 2, false, "two objects are named 'Quill1'"},
+    {QUILL_EMULATOR_PATH, {"--path", "csv,circle", "--name", "a,b"}, 2, false, "--path csv needs --csv FILE"},
 
     {MAKE_DEMO_MODELS_PATH, {"--help"}, 0, true, "Usage: make-demo-models [--cells N] [--format osgb|osgt] DIRECTORY"},
     {MAKE_DEMO_MODELS_PATH, {"--bogus", "out"}, 2, false, "make-demo-models: unknown option '--bogus'"},
