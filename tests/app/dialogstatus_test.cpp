@@ -165,7 +165,7 @@ TEST_F(DialogStatus, TheSecondPaneSaysJoinedWithExecutionAndEndpointThenResigned
 TEST_F(DialogStatus, TheSecondPaneSaysWhichObjectItFollowsAndWhenItIsMissing) {
   constexpr int kPort = 23209;
   const std::string endpoint = "iiop://127.0.0.1:" + std::to_string(kPort);
-  write("config.txt", configFor(kPort) + "Lumorra.followObject=Quill2\n");
+  write("config.txt", configFor(kPort) + "Lumorra.followObject=Quill2\nLumorra.pollingTrace=off\n");
   TENA::Middleware::ExecutionManager manager(endpoint, "alpha");
   std::string options[6] = {"-ORBdefaultInitRef", endpoint, "-executionName", "alpha", "-sessionName", "emulator"};
   char* argv[7] = {options[0].data(), options[1].data(), options[2].data(), options[3].data(),
@@ -192,12 +192,12 @@ TEST_F(DialogStatus, TheSecondPaneSaysWhichObjectItFollowsAndWhenItIsMissing) {
   auto quill1 = publish("Quill1", 1.0);
   auto quill2 = publish("Quill2", 2.0);
   auto quill10 = publish("Quill10", 10.0);
-  EXPECT_TRUE(apptest::waitUntil([&] { return pane1->text().endsWith("; Following Quill2 (3 objects)"); }, 5s))
+  EXPECT_TRUE(apptest::waitUntil([&] { return pane1->text().startsWith(joined + "; Following Quill2 (3 objects)"); }, 5s))
       << pane1->text().toStdString();
   EXPECT_TRUE(apptest::waitUntil([&] { return xEdit->text() == "2.000000"; }, 2s)) << xEdit->text().toStdString();
 
   quill2->withdraw();
-  EXPECT_TRUE(apptest::waitUntil([&] { return pane1->text().endsWith("; Quill2 not in the execution"); }, 5s))
+  EXPECT_TRUE(apptest::waitUntil([&] { return pane1->text().startsWith(joined + "; Quill2 not in the execution"); }, 5s))
       << pane1->text().toStdString();
   apptest::spin(300ms);
   EXPECT_EQ(xEdit->text(), "2.000000") << "the followed object's last values stay";

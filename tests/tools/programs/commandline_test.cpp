@@ -56,11 +56,11 @@ const Row kRows[] = {
     {LUMORRA_RECEIVE_PATH, {"--bogus"}, 2, false, "unknown option '--bogus'"},
     {LUMORRA_RECEIVE_PATH, {"--port", "70000"}, 2, false, "'70000' is not a port number"},
 
-    {LUMORRA_SCENE_PATH, {"--help"}, 0, true, "Usage: lumorra-scene [SECONDS]"},
+    {LUMORRA_SCENE_PATH, {"--help"}, 0, true, "Usage: lumorra-scene [--join] [SECONDS]"},
     {LUMORRA_SCENE_PATH, {"--bogus"}, 2, false, "lumorra-scene: unknown option '--bogus'"},
     {LUMORRA_SCENE_PATH, {"0"}, 2, false, "SECONDS must be a number above 0, not '0'"},
     {LUMORRA_SCENE_PATH, {"ten"}, 2, false, "SECONDS must be a number above 0, not 'ten'"},
-    {LUMORRA_SCENE_PATH, {"5", "6"}, 2, false, "one argument at most"},
+    {LUMORRA_SCENE_PATH, {"5", "6"}, 2, false, "one SECONDS at most, not '6' too"},
 
     {EXECUTION_MANAGER_PATH, {"--help"}, 0, true, "Usage: execution-manager [--endpoint iiop://HOST:PORT]"},
     {EXECUTION_MANAGER_PATH, {"--bogus"}, 2, false, "execution-manager: unknown option '--bogus'"},
