@@ -13,6 +13,7 @@
 #include "platform/tena/middleware.h"
 #include "platform/tena/quillemulator.h"
 #include "platform/tena/quillemulatorbasic.h"
+#include "platform/trace/latencytrace.h"
 #include "platform/ui/messagebox.h"
 
 platform::RelaxedAtomic<bool> middlewareStopRequested{false};
@@ -95,6 +96,7 @@ unsigned long middlewareThreadMain(void*) {
         noteObjects(outcome.objects, outcome.namesakes);
         reported = outcome;
       }
+      platform::trace::note(platform::trace::Moment::PollCycleEnded, 0);
     } while (!middlewareStopRequested && resignCount.load() == resignCountAtStart);
     noteLeft(config_, resignCount.load() != resignCountAtStart);
   } catch (const std::exception& e) {
