@@ -217,9 +217,13 @@ TEST_F(LanFleetTest, EachGeneratorStreamsItsOwnVehiclesViewAndAWithdrawalTouches
     EXPECT_EQ(nameOf(latestView(g.frames, detail)), nameOf(g.expected)) << detail;
     std::cout << g.follows << ": " << detail << "\n";
   }
+  // Before discovery every generator says its object is missing; once followed, the
+  // other two never lose theirs.
   for (int k : {0, 1}) {
     const std::string out = readWholeFile(generators[k].scene->outFile());
-    EXPECT_EQ(out.find("not in the execution"), std::string::npos) << out;
+    const std::size_t followed = out.find("Following " + std::string(generators[k].follows) + " (10 objects)");
+    ASSERT_NE(followed, std::string::npos) << out;
+    EXPECT_EQ(out.find("not in the execution", followed), std::string::npos) << out;
     EXPECT_NE(out.find("Following " + std::string(generators[k].follows) + " (9 objects)"), std::string::npos) << out;
   }
 
