@@ -234,7 +234,10 @@ void CLumorraDlg::OnRefreshTimer(int /*timerId*/) {
 
 QString CLumorraDlg::statusPane1Text() const {
   QStringList notes;
-  notes << QString::fromStdString(describeMiddlewareStatus(middlewareStatus()));
+  const MiddlewareStatus middleware = middlewareStatus();
+  notes << QString::fromStdString(describeMiddlewareStatus(middleware));
+  const std::string following = describeFollowing(middleware);
+  if (!following.empty()) notes << QString::fromStdString(following);
   if (sceneGenerationEnded()) notes << QStringLiteral("Scene ended");
   notes << sceneFileProblems_ << middlewareFileProblems_;
   return notes.join(QStringLiteral("; "));

@@ -53,8 +53,9 @@ class CLumorraDlg : public QDialog {
   // Asks both threads to stop and gives them two seconds to see it.
   void requestStopAndWait();
   // The second status pane: short notes on what the program is doing, composed here
-  // only (the first pane belongs to "Joined TENA"): the middleware's state, the
-  // scene's end, and problems found in the configuration files.
+  // only (the first pane belongs to "Joined TENA"): the middleware's state, the object
+  // followed (when the configuration names one), the scene's end, and problems found
+  // in the configuration files.
   QString statusPane1Text() const;
   void refreshStatusPane1();
   // Reads the configuration files as the threads will, without boxes, and keeps what is

@@ -1,5 +1,6 @@
 #include "config/middlewareconfig.h"
 
+#include <cctype>
 #include <cstddef>
 #include <exception>
 #include <filesystem>
@@ -120,6 +121,15 @@ void MiddlewareConfig::applyLine(const std::string& line) {
       pollingTrace = value == "on";
     } else {
       problems_.push_back(fileName + ": Lumorra.pollingTrace must be on or off, not '" + value + "'");
+    }
+  } else if (key == "Lumorra.followObject") {
+    // Kept as written, like every value; but a blank at either end is almost certainly
+    // a slip that would leave the generator following nothing, so it is named.
+    followObject = value;
+    if (!value.empty() && (std::isspace(static_cast<unsigned char>(value.front())) ||
+                           std::isspace(static_cast<unsigned char>(value.back())))) {
+      problems_.push_back(fileName + ": Lumorra.followObject '" + value +
+                          "' begins or ends with a blank, which no object name does");
     }
   }
 }

@@ -44,6 +44,10 @@ class MiddlewareConfig {
   // "Lumorra.pollingTrace": on (the default) or off. Off silences the polling thread's
   // per-cycle lines ("Number of Quill = ...", "Stuff for Quill # ...").
   bool pollingTrace = true;
+  // "Lumorra.followObject": the name of the one emulator object whose state the polling
+  // thread copies (as its publisher names it, compared exactly: Quill1 is not Quill10).
+  // Empty, the default, copies every object in list order, so the last one wins.
+  std::string followObject;
 
  private:
   // Stores the value of a line whose key is one of the ten names; other lines change

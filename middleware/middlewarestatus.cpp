@@ -11,8 +11,11 @@ std::mutex statusMutex;
 MiddlewareStatus currentStatus;
 
 MiddlewareStatus statusOf(MiddlewareState state, const MiddlewareConfig& config, std::string cause = {}) {
-  return MiddlewareStatus{state, config.getExecutionName(), config.getORBdefaultInitRef(), std::move(cause)};
+  return MiddlewareStatus{state,       config.getExecutionName(), config.getORBdefaultInitRef(), std::move(cause),
+                          config.followObject};
 }
+
+std::string objectsText(std::size_t n) { return std::to_string(n) + (n == 1 ? " object" : " objects"); }
 
 // The execution as the operator named it; a blank name would leave the sentence with a hole.
 std::string executionText(const MiddlewareStatus& status) {
@@ -53,6 +56,15 @@ std::string describeMiddlewareStatus(const MiddlewareStatus& status) {
   return "";
 }
 
+std::string describeFollowing(const MiddlewareStatus& status) {
+  if (status.state != MiddlewareState::Joined || status.followObject.empty()) return "";
+  const std::string& name = status.followObject;
+  if (status.namesakes == 0) return name + " not in the execution";
+  if (status.namesakes == 1) return "Following " + name + " (" + objectsText(status.objects) + ")";
+  return "Following " + name + " (" + objectsText(status.objects) + ", " + std::to_string(status.namesakes) +
+         " of them named " + name + ": the last discovered)";
+}
+
 void noteJoining(const MiddlewareConfig& config) { setMiddlewareStatus(statusOf(MiddlewareState::Joining, config)); }
 
 void noteJoined(const MiddlewareConfig& config) { setMiddlewareStatus(statusOf(MiddlewareState::Joined, config)); }
@@ -71,4 +83,10 @@ void noteLeft(const MiddlewareConfig& config, bool resigned) {
 
 void noteLost(const MiddlewareConfig& config, const std::string& reason) {
   setMiddlewareStatus(statusOf(MiddlewareState::Left, config, reason));
+}
+
+void noteObjects(std::size_t objects, std::size_t namesakes) {
+  std::lock_guard lock(statusMutex);
+  currentStatus.objects = objects;
+  currentStatus.namesakes = namesakes;
 }

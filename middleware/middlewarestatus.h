@@ -4,6 +4,7 @@
 // failure while polling. Written by the middleware thread at a few points, read by the
 // dialog; any thread may read it at any time.
 
+#include <cstddef>
 #include <string>
 
 class MiddlewareConfig;
@@ -15,6 +16,12 @@ struct MiddlewareStatus {
   std::string execution;
   std::string endpoint;
   std::string cause;  // why the join failed or the thread left
+  // What a joined thread follows: the object named in the setting (empty: every object,
+  // the last one wins), how many objects the execution had at the last change and how
+  // many of them carried that name.
+  std::string followObject;
+  std::size_t objects = 0;
+  std::size_t namesakes = 0;
 };
 
 // A copy of the latest status.
@@ -26,6 +33,10 @@ void setMiddlewareStatus(MiddlewareStatus status);
 // "Resigned from LumorraDemo", "Left LumorraDemo: <cause>".
 std::string describeMiddlewareStatus(const MiddlewareStatus& status);
 
+// What a joined thread follows, in words: "Following Quill2 (3 objects)", "Quill2 not in
+// the execution"; empty when it follows no object by name or is not joined.
+std::string describeFollowing(const MiddlewareStatus& status);
+
 // The steps of one middleware thread, taking execution and endpoint from its
 // configuration.
 void noteJoining(const MiddlewareConfig& config);
@@ -36,3 +47,5 @@ std::string noteJoinFailed(const MiddlewareConfig& config, const std::string& re
 // resigned: "Resign TENA" ended the thread; otherwise EXIT did, and the program ends.
 void noteLeft(const MiddlewareConfig& config, bool resigned);
 void noteLost(const MiddlewareConfig& config, const std::string& reason);
+// The objects in the execution and how many carry the followed name, when that changed.
+void noteObjects(std::size_t objects, std::size_t namesakes);

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "config/middlewareconfig.h"
-#include "middleware/emulatorstatecopy.h"
+#include "middleware/emulatorselection.h"
 #include "middleware/middlewarestatus.h"
 #include "platform/concurrency/workerthreads.h"
 #include "platform/tena/middleware.h"
@@ -74,6 +74,7 @@ unsigned long middlewareThreadMain(void*) {
     return 0;
   }
   const bool pollingTrace = config_.pollingTrace;
+  const std::string followObject = config_.followObject;
 
   // Past the join nothing is shown to the operator; a failure ends this thread alone,
   // with a line on standard error, and the program goes on without emulator data.
@@ -84,24 +85,18 @@ unsigned long middlewareThreadMain(void*) {
         new Brevik::QuillEmulator::BasicImpl::SubscriptionInfoImpl(pCallbackInfo));
     Brevik::QuillEmulator::subscribe(*pSession_, pSubscriptionInfo);
 
+    // The status bar learns of the objects only when their count or the followed one's
+    // presence changes, not on every cycle.
+    PollOutcome reported;
     do {
       pSession_->evokeMultipleCallbacks(10000);
-      auto& discovered = pCallbackInfo->getDiscoveredSDOlist();
-      if (!discovered.empty()) {
-        if (pollingTrace) std::cout << "Number of Quill = " << discovered.size() << std::endl;
-        int k = 1;
-        for (const auto& entry : discovered) {
-          if (pollingTrace) std::cout << "Stuff for Quill # " << k << std::endl;
-          ++k;
-          DCT::Utils::ManagedPtr<Brevik::QuillEmulator::Proxy> pQuillEmulatorProxy = entry;
-          DCT::Utils::SmartPtr<Brevik::QuillEmulator::ImmutablePublicationState> pubState =
-              pQuillEmulatorProxy->getPublicationState();
-          storeInEmulatorState(*pubState);
-          platform::trace::note(platform::trace::Moment::StateStored, 0);
-          pubState.reset();
-          pQuillEmulatorProxy.reset();
-        }
+      const PollOutcome outcome = pollDiscoveredObjects(pCallbackInfo->getDiscoveredSDOlist(), followObject,
+                                                        pollingTrace ? &std::cout : nullptr);
+      if (outcome != reported) {
+        noteObjects(outcome.objects, outcome.namesakes);
+        reported = outcome;
       }
+      platform::trace::note(platform::trace::Moment::PollCycleEnded, 0);
     } while (!middlewareStopRequested && resignCount.load() == resignCountAtStart);
     noteLeft(config_, resignCount.load() != resignCountAtStart);
   } catch (const std::exception& e) {

@@ -176,6 +176,8 @@ void observe(platform::trace::Moment moment, std::int32_t frame) {
     case Moment::FrameSent:
       if (frame > 0 && static_cast<std::size_t>(frame) < kMaxFrames) observed.sent[frame] = now;
       break;
+    case Moment::PollCycleEnded:
+      break;
   }
 }
 

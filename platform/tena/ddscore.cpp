@@ -112,7 +112,9 @@ SessionCore::~SessionCore() {
 }
 
 void SessionCore::addSource(CallbackSource source) {
-  checked(dds_waitset_attach(waitset, source.condition, 0), "attaching a subscription");
+  for (const dds_entity_t condition : source.conditions) {
+    checked(dds_waitset_attach(waitset, condition, 0), "attaching a subscription");
+  }
   std::lock_guard lock(mutex_);
   sources_.push_back(std::move(source));
 }

@@ -56,10 +56,10 @@ struct ExecutionCore {
   std::unique_ptr<Participant> participant;
 };
 
-// A source of callbacks: its condition sits in the session's waitset; deliver() runs
+// A source of callbacks: its conditions sit in the session's waitset; deliver() runs
 // the callbacks due and returns how many ran.
 struct CallbackSource {
-  dds_entity_t condition = 0;
+  std::vector<dds_entity_t> conditions;
   std::function<unsigned()> deliver;
 };
 

@@ -4,6 +4,7 @@
 // subscription, and the servant through which an emulator publishes it.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/tena/middleware.h"
@@ -40,26 +41,46 @@ class ImmutablePublicationState {
 
 DCT::Utils::SmartPtr<ImmutablePublicationState> makePublicationState(const PublicationStateValues& values);
 
-// A subscriber's view of one discovered emulator object. Its state changes only inside
-// Session::evokeMultipleCallbacks on the session's thread.
+namespace detail {
+class StateFeed;
+}
+
+// A subscriber's view of one discovered emulator object, used on the session's thread.
+// The middleware fetches an object's states only once someone has asked for them: from
+// the first getPublicationState on, every new state is delivered into the proxy inside
+// Session::evokeMultipleCallbacks (and wakes it); objects whose state nobody asks for
+// cost their subscriber nothing but their coming and going.
 class Proxy {
  public:
-  Proxy(std::string objectId, std::string publisherSession, DCT::Utils::SmartPtr<ImmutablePublicationState> state);
+  Proxy(std::string objectId, std::string objectName, std::string publisherSession,
+        DCT::Utils::SmartPtr<ImmutablePublicationState> state);
 
-  DCT::Utils::SmartPtr<ImmutablePublicationState> getPublicationState() const { return state_; }
+  // The latest state delivered; on the first call, the latest state there is.
+  DCT::Utils::SmartPtr<ImmutablePublicationState> getPublicationState() const;
+  // Unique to this publication: changes when the publisher restarts.
   const std::string& getObjectId() const { return objectId_; }
+  // What the publisher calls the object ("Quill2"): stays the same across its restarts,
+  // and may be shared by objects of different publishers.
+  const std::string& getObjectName() const { return objectName_; }
   const std::string& getPublisherSession() const { return publisherSession_; }
 
   void setPublicationState(DCT::Utils::SmartPtr<ImmutablePublicationState> state) { state_ = std::move(state); }
+  // For the subscription that made the proxy: where its states come from once asked for.
+  void setFeed(std::weak_ptr<detail::StateFeed> feed, std::uint64_t instance);
 
  private:
   std::string objectId_;
+  std::string objectName_;
   std::string publisherSession_;
-  DCT::Utils::SmartPtr<ImmutablePublicationState> state_;
+  mutable DCT::Utils::SmartPtr<ImmutablePublicationState> state_;
+  mutable bool asked_ = false;
+  std::weak_ptr<detail::StateFeed> feed_;
+  std::uint64_t instance_ = 0;
 };
 
 // What a subscription does when objects come, change and go. Called only from
-// Session::evokeMultipleCallbacks.
+// Session::evokeMultipleCallbacks; stateChanged only for objects whose state has been
+// asked for (see Proxy).
 class SubscriptionInfo {
  public:
   virtual ~SubscriptionInfo() = default;
@@ -88,10 +109,13 @@ class Servant {
 
   // Unique among all publishers: the object name with host, process and a counter.
   const std::string& getObjectId() const { return objectId_; }
+  // As given: what subscribers see as Proxy::getObjectName.
+  const std::string& getObjectName() const { return objectName_; }
 
  private:
   struct Impl;
   std::string objectId_;
+  std::string objectName_;
   std::unique_ptr<Impl> impl_;
 };
 

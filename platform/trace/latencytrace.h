@@ -21,6 +21,9 @@ enum class Moment {
   // The streamed frame's datagram has been handed to the socket, or its send has
   // failed. On the thread that draws.
   FrameSent,
+  // The middleware thread has ended one polling cycle, whatever it copied. Frame
+  // number 0. For counting how often the thread cycles.
+  PollCycleEnded,
 };
 
 // Called on the thread where the moment happens, with the number of the frame it

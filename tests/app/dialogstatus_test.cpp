@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <chrono>
@@ -23,6 +24,8 @@
 #include "middleware/middlewarestatus.h"
 #include "middleware/middlewarethread.h"
 #include "platform/tena/executionmanager.h"
+#include "platform/tena/middleware.h"
+#include "platform/tena/quillemulator.h"
 #include "platform/ui/messagebox.h"
 #include "tests/app/qtapplication.h"
 
@@ -154,6 +157,54 @@ TEST_F(DialogStatus, TheSecondPaneSaysJoinedWithExecutionAndEndpointThenResigned
   EXPECT_TRUE(apptest::waitUntil([&] { return joinButton(dialog)->isEnabled(); }, 5s));
   EXPECT_TRUE(apptest::waitUntil([&] { return pane1->text().startsWith("Resigned from alpha"); }, 2s))
       << pane1->text().toStdString();
+  EXPECT_TRUE(boxes_.shown().empty());
+}
+
+// With an object to follow, the pane says on the middleware's line whether it is there;
+// the edits show that object's position, never a namesake's by prefix.
+TEST_F(DialogStatus, TheSecondPaneSaysWhichObjectItFollowsAndWhenItIsMissing) {
+  constexpr int kPort = 23209;
+  const std::string endpoint = "iiop://127.0.0.1:" + std::to_string(kPort);
+  write("config.txt", configFor(kPort) + "Lumorra.followObject=Quill2\nLumorra.pollingTrace=off\n");
+  TENA::Middleware::ExecutionManager manager(endpoint, "alpha");
+  std::string options[6] = {"-ORBdefaultInitRef", endpoint, "-executionName", "alpha", "-sessionName", "emulator"};
+  char* argv[7] = {options[0].data(), options[1].data(), options[2].data(), options[3].data(),
+                   options[4].data(), options[5].data(), nullptr};
+  int argc = 6;
+  auto execution = TENA::Middleware::init(TENA::Middleware::Configuration(argc, argv, "", ""))->joinExecution("alpha");
+  auto session = execution->createSession("emulator");
+  CLumorraDlg dialog;
+  dialog.show();
+  QLabel* pane1 = pane(dialog, "109");
+  QLineEdit* xEdit = dialog.findChild<QLineEdit*>("1004");
+  ASSERT_NE(xEdit, nullptr);
+
+  joinButton(dialog)->click();
+  const QString joined = "Joined alpha at " + QString::fromStdString(endpoint);
+  EXPECT_TRUE(apptest::waitUntil([&] { return pane1->text().startsWith(joined + "; Quill2 not in the execution"); }, 5s))
+      << pane1->text().toStdString();
+
+  auto publish = [&](const char* name, double x) {
+    Brevik::QuillEmulator::PublicationStateValues v;
+    v.posX = x;
+    return Brevik::QuillEmulator::createServant(*session, name, v);
+  };
+  auto quill1 = publish("Quill1", 1.0);
+  auto quill2 = publish("Quill2", 2.0);
+  auto quill10 = publish("Quill10", 10.0);
+  EXPECT_TRUE(apptest::waitUntil([&] { return pane1->text().startsWith(joined + "; Following Quill2 (3 objects)"); }, 5s))
+      << pane1->text().toStdString();
+  EXPECT_TRUE(apptest::waitUntil([&] { return xEdit->text() == "2.000000"; }, 2s)) << xEdit->text().toStdString();
+
+  quill2->withdraw();
+  EXPECT_TRUE(apptest::waitUntil([&] { return pane1->text().startsWith(joined + "; Quill2 not in the execution"); }, 5s))
+      << pane1->text().toStdString();
+  apptest::spin(300ms);
+  EXPECT_EQ(xEdit->text(), "2.000000") << "the followed object's last values stay";
+
+  resignButton(dialog)->click();
+  EXPECT_TRUE(apptest::waitUntil([&] { return pane1->text().startsWith("Resigned from alpha"); }, 5s));
+  EXPECT_FALSE(pane1->text().contains("Quill2")) << pane1->text().toStdString();
   EXPECT_TRUE(boxes_.shown().empty());
 }
 

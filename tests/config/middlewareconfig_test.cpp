@@ -149,13 +149,14 @@ TEST(MiddlewareConfig, MissingOrUnreadableFileSaysSoAndKeepsDefaults) {
   }
 }
 
-// Lumorra's own setting beside the ten, and what the reader found wrong, for the
+// Lumorra's own settings beside the ten, and what the reader found wrong, for the
 // pre-flight check and the status bar.
 struct OwnSettingCase {
   const char* label;
   std::string content;
   bool pollingTrace;
   std::vector<std::string> problems;  // each after "<file name>"
+  std::string followObject = "";
 };
 
 class MiddlewareConfigOwnSetting : public testing::TestWithParam<OwnSettingCase> {};
@@ -168,6 +169,7 @@ TEST_P(MiddlewareConfigOwnSetting, IsReadAndProblemsAreKept) {
   config.readFile();
   EXPECT_TRUE(config.fileFound());
   EXPECT_EQ(config.pollingTrace, GetParam().pollingTrace);
+  EXPECT_EQ(config.followObject, GetParam().followObject);
   std::vector<std::string> expected;
   for (const std::string& problem : GetParam().problems) expected.push_back(name + problem);
   EXPECT_EQ(config.problems(), expected);
@@ -188,7 +190,22 @@ INSTANTIATE_TEST_SUITE_P(
         OwnSettingCase{"TooLongLineIsReported",
                        "TENA.executionName=e\n" + lineOfLength(2000) + "\n",
                        true,
-                       {": line 2 is longer than 1999 characters and was passed over"}}),
+                       {": line 2 is longer than 1999 characters and was passed over"}},
+        OwnSettingCase{"FollowsNothingByDefault", "TENA.executionName=e\n", true, {}, ""},
+        OwnSettingCase{"FollowObjectAsWritten", "Lumorra.followObject=Quill 2=b\nTENA.executionName=e\n", true, {},
+                       "Quill 2=b"},
+        OwnSettingCase{"FollowObjectLastOccurrenceWins",
+                       "Lumorra.followObject=Quill1\nLumorra.followObject=Quill10\nTENA.executionName=e\n", true, {},
+                       "Quill10"},
+        OwnSettingCase{"FollowObjectEmptyFollowsNothing", "Lumorra.followObject=Quill1\nLumorra.followObject=\n"
+                       "TENA.executionName=e\n", true, {}, ""},
+        OwnSettingCase{"FollowObjectWithATrailingBlankIsKeptAndReported",
+                       "Lumorra.followObject=Quill2 \r\nTENA.executionName=e\n",
+                       true,
+                       {": Lumorra.followObject 'Quill2 ' begins or ends with a blank, which no object name does"},
+                       "Quill2 "},
+        OwnSettingCase{"FollowObjectKeyIsCaseSensitive", "Lumorra.followobject=Quill2\nTENA.executionName=e\n", true,
+                       {}, ""}),
     [](const testing::TestParamInfo<OwnSettingCase>& info) { return std::string(info.param.label); });
 
 TEST(MiddlewareConfig, MissingFileIsAProblemAndItsMessageGoesWhereAsked) {

@@ -464,4 +464,52 @@ TEST_F(CallbackTest, ObjectsAreListedInTheOrderTheyWerePublished) {
   }
 }
 
+// States are fetched for an object only once someone has asked for one: until then its
+// updates wake nobody, and the first ask still gets its latest state, not the one it
+// was discovered with.
+TEST_F(CallbackTest, AnObjectsUpdatesArriveOnlyOnceItsStateHasBeenAskedFor) {
+  quill::PublicationStateValues v;
+  v.posX = 1.0;
+  auto asked = quill::createServant(*publisher_, "asked", v);
+  auto unasked = quill::createServant(*publisher_, "unasked", v);
+  subscribe();
+  ASSERT_TRUE(evokeUntilListSize(2));
+  const auto list = callbackInfo_->getDiscoveredSDOlist();
+  const auto proxyNamed = [&](const std::string& name) {
+    for (const auto& proxy : list) {
+      if (proxy->getObjectName() == name) return proxy;
+    }
+    return DCT::Utils::ManagedPtr<quill::Proxy>();
+  };
+  const auto askedProxy = proxyNamed("asked");
+  const auto unaskedProxy = proxyNamed("unasked");
+  ASSERT_TRUE(askedProxy && unaskedProxy);
+  EXPECT_EQ(askedProxy->getPublicationState()->get_posX(), 1.0);
+
+  for (double x : {2.0, 3.0}) {
+    v.posX = x;
+    unasked->publish(v);
+  }
+  std::this_thread::sleep_for(300ms);  // time enough for delivery
+  EXPECT_EQ(subscriber_->evokeMultipleCallbacks(200000), 0u) << "an update nobody asked for woke the session";
+
+  v.posX = 4.0;
+  asked->publish(v);
+  const auto deadline = std::chrono::steady_clock::now() + 2s;
+  while (askedProxy->getPublicationState()->get_posX() != 4.0 && std::chrono::steady_clock::now() < deadline) {
+    subscriber_->evokeMultipleCallbacks(10000);
+  }
+  EXPECT_EQ(askedProxy->getPublicationState()->get_posX(), 4.0);
+  EXPECT_EQ(unaskedProxy->getPublicationState()->get_posX(), 3.0);
+
+  // Asked for now, its later states are delivered as well.
+  v.posX = 5.0;
+  unasked->publish(v);
+  const auto later = std::chrono::steady_clock::now() + 2s;
+  while (unaskedProxy->getPublicationState()->get_posX() != 5.0 && std::chrono::steady_clock::now() < later) {
+    subscriber_->evokeMultipleCallbacks(10000);
+  }
+  EXPECT_EQ(unaskedProxy->getPublicationState()->get_posX(), 5.0);
+}
+
 }  // namespace

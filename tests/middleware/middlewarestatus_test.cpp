@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/middleware/middlewarefixture.h"
 #include "tests/support/childprocess.h"
 
 using namespace std::chrono_literals;
@@ -23,59 +24,14 @@ using testing_support::waitForText;
 
 namespace {
 
-std::string endpointAt(int port) { return "iiop://127.0.0.1:" + std::to_string(port); }
+using middlewaretest::configFor;
 
-class MiddlewareStatusTest : public ::testing::Test {
+class MiddlewareStatusTest : public middlewaretest::MiddlewareProcessTest {
  protected:
-  void SetUp() override {
-    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::replace(name.begin(), name.end(), '/', '_');
-    dir_ = std::filesystem::current_path() / ("mwstatus-" + name + "-" + std::to_string(getpid()));
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override {
-    children_.clear();
-    if (!HasFailure()) std::filesystem::remove_all(dir_);
-  }
-
-  void writeConfig(const std::string& text) { std::ofstream(dir_ / "config.txt") << text; }
-  std::string configFor(int port) const {
-    return "TENA.ORBdefaultInitRef=" + endpointAt(port) + "\nTENA.executionName=alpha\nTENA.sessionName=probe\n";
-  }
-
-  ChildProcess& start(const std::string& label, const std::vector<std::string>& argv) {
-    children_.push_back(std::make_unique<ChildProcess>(argv, dir_, dir_ / (label + ".out"), dir_ / (label + ".err")));
-    return *children_.back();
-  }
-  void startManager(int port) {
-    auto& manager = start("manager", {EXECUTION_MANAGER_PATH, "--endpoint", endpointAt(port), "--execution", "alpha",
-                                      "--seconds", "60"});
-    ASSERT_TRUE(waitForText(manager.outFile(), "Serving execution", 10s)) << readWholeFile(manager.errFile());
-  }
-  void startEmulator(int port) {
-    auto& emulator = start("emulator", {QUILL_EMULATOR_PATH, "--endpoint", endpointAt(port), "--execution", "alpha",
-                                        "--quiet", "--seconds", "60", "--rate", "30"});
-    ASSERT_TRUE(waitForText(emulator.outFile(), "Publishing object", 10s)) << readWholeFile(emulator.errFile());
-  }
-  ChildProcess& runProbe(std::vector<std::string> steps) {
-    steps.insert(steps.begin(), MIDDLEWARE_PROBE_PATH);
-    auto& probe = start("probe", steps);
-    EXPECT_EQ(probe.waitForExit(60s), std::optional<int>(0)) << readWholeFile(probe.errFile());
-    return probe;
-  }
-
+  void startManager(int port) { MiddlewareProcessTest::startManager("manager", port, "alpha"); }
+  void startEmulator(int port) { MiddlewareProcessTest::startEmulator("emulator", port, "alpha", {}); }
   // The probe's "STATUS" lines, without the prefix.
-  static std::vector<std::string> statusesIn(const ChildProcess& probe) {
-    std::vector<std::string> statuses;
-    for (const auto& line : readLines(probe.errFile())) {
-      if (line.rfind("STATUS ", 0) == 0) statuses.push_back(line.substr(7));
-    }
-    return statuses;
-  }
-
-  std::filesystem::path dir_;
-  std::vector<std::unique_ptr<ChildProcess>> children_;
+  static std::vector<std::string> statusesIn(const ChildProcess& probe) { return probeLines(probe, "STATUS"); }
 };
 
 int countOf(const std::string& text, const std::string& part) {

@@ -14,7 +14,9 @@
 #include <type_traits>
 
 #include "platform/tena/quillemulatorattributes.h"
+#include "tests/middleware/middlewarefixture.h"
 #include "tests/support/childprocess.h"
+#include "tests/support/wait.h"
 
 using namespace std::chrono_literals;
 using testing_support::ChildProcess;
@@ -24,7 +26,7 @@ using testing_support::waitForText;
 
 namespace {
 
-std::string endpointAt(int port) { return "iiop://127.0.0.1:" + std::to_string(port); }
+using middlewaretest::endpointAt;
 
 // EmulatorState as the probe wrote it; an integer field read wide enough to tell -1
 // from 65535.
@@ -84,66 +86,7 @@ int countLinesStartingWith(const std::vector<std::string>& lines, const std::str
   return n;
 }
 
-class MiddlewareThreadTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-    for (char& c : name) {
-      if (c == '/') c = '_';
-    }
-    dir_ = std::filesystem::current_path() / ("mwthread-" + name + "-" + std::to_string(getpid()));
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override {
-    children_.clear();
-    if (!HasFailure()) std::filesystem::remove_all(dir_);
-  }
-
-  void writeConfig(const std::string& text) { std::ofstream(dir_ / "config.txt") << text; }
-  void writeConfigFor(int port, const std::string& execution) {
-    writeConfig("TENA.ORBdefaultInitRef=" + endpointAt(port) + "\nTENA.executionName=" + execution +
-                "\nTENA.sessionName=probe\n");
-  }
-
-  ChildProcess& start(const std::string& label, std::vector<std::string> argv) {
-    children_.push_back(std::make_unique<ChildProcess>(argv, dir_, dir_ / (label + ".out"), dir_ / (label + ".err")));
-    return *children_.back();
-  }
-
-  ChildProcess& startManager(const std::string& label, int port, const std::string& execution) {
-    auto& manager = start(label, {EXECUTION_MANAGER_PATH, "--endpoint", endpointAt(port), "--execution", execution,
-                                  "--seconds", "60"});
-    EXPECT_TRUE(waitForText(manager.outFile(), "Serving execution", 10s)) << readWholeFile(manager.errFile());
-    return manager;
-  }
-
-  ChildProcess& startEmulator(const std::string& label, int port, const std::string& execution,
-                              std::vector<std::string> extra) {
-    std::vector<std::string> argv = {QUILL_EMULATOR_PATH, "--endpoint", endpointAt(port), "--execution", execution,
-                                     "--quiet", "--seconds", "60", "--rate", "30"};
-    argv.insert(argv.end(), extra.begin(), extra.end());
-    auto& emulator = start(label, argv);
-    EXPECT_TRUE(waitForText(emulator.outFile(), "Publishing object", 10s)) << readWholeFile(emulator.errFile());
-    return emulator;
-  }
-
-  // Runs the probe with its script and waits for it to end.
-  ChildProcess& runProbe(std::vector<std::string> steps, bool wait = true) {
-    std::vector<std::string> argv = {MIDDLEWARE_PROBE_PATH};
-    argv.insert(argv.end(), steps.begin(), steps.end());
-    auto& probe = start("probe", argv);
-    if (wait) {
-      const auto status = probe.waitForExit(60s);
-      EXPECT_EQ(status, std::optional<int>(0)) << readWholeFile(probe.errFile());
-    }
-    return probe;
-  }
-
-  std::filesystem::path dir_;
-  std::vector<std::unique_ptr<ChildProcess>> children_;
-};
+using MiddlewareThreadTest = middlewaretest::MiddlewareProcessTest;
 
 constexpr const char* kJoinBox = "BOX Error!|Unable to join TENA Execution";
 
@@ -427,5 +370,70 @@ INSTANTIATE_TEST_SUITE_P(Cases, IsolationTest,
                                            Neighbour{"SameNameEndpointSharingTheTransport", 23022, 23022 + 230, "alpha"},
                                            Neighbour{"OtherNameSameEndpoint", 23024, 23024, "beta"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+// ---- Following one object by name -------------------------------------------------
+
+namespace {
+
+using testing_support::ChildProcess;
+
+// Objects parked on circles of radius 0: each one's posX is the centre given for it.
+std::vector<std::string> parkedAt(const std::string& names, const std::string& xs) {
+  return {"--name", names, "--radius", "0", "--centre-x", xs};
+}
+
+TEST_F(MiddlewareThreadTest, TheFollowedObjectIsCopiedAndNotItsNamesakeByPrefixThatComesLater) {
+  startManager("manager", 23050, "alpha");
+  // Listed after Quill1: without the setting, the last one would win.
+  startEmulator("emulator", 23050, "alpha", parkedAt("Quill1,Quill10,Quill11", "1,10,11"));
+  writeConfig(middlewaretest::configFor(23050) + "Lumorra.followObject=Quill1\n");
+
+  auto& probe = runProbe({"spawn", "await:30", "sleep:1", "state", "follow"});
+
+  const auto states = statesIn(probe.errFile());
+  ASSERT_EQ(states.size(), 1u);
+  EXPECT_EQ(states[0].posX, 1.0);
+  EXPECT_EQ(states[0].attribute2, 1.0) << "every field from the same object";
+  EXPECT_EQ(probeLines(probe, "FOLLOW"), std::vector<std::string>{"Following Quill1 (3 objects)"});
+  // The trace still covers every object.
+  auto cycles = cyclesIn(readLines(probe.outFile()));
+  const auto firstWithAll = std::find(cycles.begin(), cycles.end(), 3);
+  ASSERT_NE(firstWithAll, cycles.end());
+  for (auto it = firstWithAll; it != cycles.end(); ++it) ASSERT_EQ(*it, 3);
+}
+
+TEST_F(MiddlewareThreadTest, TheFollowedObjectIsAwaitedKeptWhenWithdrawnAndFollowedAgainWhenItComesBack) {
+  startManager("manager", 23051, "alpha");
+  writeConfig(middlewaretest::configFor(23051) + "Lumorra.followObject=Quill2\n");
+  auto& probe = runProbe({"spawn", "sleep:1.5", "follow", "state",
+                          // the first publisher: Quill1 and Quill2, Quill2 withdrawn after 2 s
+                          "await:30", "sleep:0.3", "state", "follow", "sleep:8", "follow", "state",
+                          // a second publisher brings Quill2 back with other values
+                          "clear", "await:30", "sleep:0.3", "state", "follow"},
+                         false);
+
+  ASSERT_TRUE(waitForText(probe.errFile(), "FOLLOW", 30s)) << readWholeFile(probe.errFile());
+  std::vector<std::string> firstObjects = parkedAt("Quill1,Quill2", "1,2");
+  firstObjects.insert(firstObjects.end(), {"--withdraw", "2@2"});
+  auto& first = startEmulator("first", 23051, "alpha", firstObjects);
+  // The third FOLLOW line comes after the withdrawal.
+  ASSERT_TRUE(testing_support::waitFor([&] { return probeLines(probe, "FOLLOW").size() >= 3; }, 60s))
+      << readWholeFile(probe.errFile());
+  startEmulator("second", 23051, "alpha", parkedAt("Quill2", "22"));
+  ASSERT_EQ(probe.waitForExit(60s), std::optional<int>(0)) << readWholeFile(probe.errFile());
+
+  EXPECT_EQ(probeLines(probe, "FOLLOW"),
+            (std::vector<std::string>{"Quill2 not in the execution", "Following Quill2 (2 objects)",
+                                      "Quill2 not in the execution", "Following Quill2 (2 objects)"}));
+  const auto states = statesIn(probe.errFile());
+  ASSERT_EQ(states.size(), 4u);
+  EXPECT_EQ(states[0].posX, 0.0) << "nothing copied while it was absent, Quill1 neither";
+  EXPECT_EQ(states[1].posX, 2.0);
+  EXPECT_EQ(states[2].posX, 2.0) << "withdrawn: the last values stay";
+  EXPECT_EQ(states[3].posX, 22.0) << "back, from its new publisher";
+  EXPECT_NE(readWholeFile(first.outFile()).find("Withdrew object 2"), std::string::npos);
+}
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
-// Receiving the frames that a scene run streams to 127.0.0.1:2000 and finding the demo
-// terrain's coloured landmark towers in them.
+// Receiving the frames that a scene run streams to 127.0.0.1:2000; the demo terrain's
+// coloured landmark towers are found in them with tests/support/landmarkcolours.h.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "lumorra-receive/framecheck.h"
+#include "tests/support/landmarkcolours.h"
 
 namespace scenetest {
 
@@ -54,37 +55,6 @@ class FrameSocket {
   int fd_ = -1;
   bool bound_ = false;
 };
-
-struct Colour {
-  const char* name;
-  bool (*matches)(int r, int g, int b);
-};
-inline const Colour red{"red", [](int r, int g, int b) { return r > 170 && g < 90 && b < 90; }};
-inline const Colour magenta{"magenta", [](int r, int g, int b) { return r > 170 && b > 170 && g < 90; }};
-inline const Colour blue{"blue", [](int r, int g, int b) { return b > 170 && r < 90 && g < 120; }};
-inline const Colour yellow{"yellow", [](int r, int g, int b) { return r > 170 && g > 150 && b < 90; }};
-inline const Colour cyan{"cyan", [](int r, int g, int b) { return g > 170 && b > 170 && r < 90; }};
-
-struct Blob {
-  int pixels = 0;
-  double meanColumn = 0.0;
-};
-
-inline Blob find(const receive::DecodedFrame& frame, const Colour& colour) {
-  Blob blob;
-  double columns = 0.0;
-  for (int row = 0; row < frame.height; ++row) {
-    for (int column = 0; column < frame.width; ++column) {
-      const unsigned char* p = &frame.pixels[static_cast<std::size_t>((row * frame.width + column) * 3)];
-      if (colour.matches(p[0], p[1], p[2])) {
-        ++blob.pixels;
-        columns += column;
-      }
-    }
-  }
-  if (blob.pixels > 0) blob.meanColumn = columns / blob.pixels;
-  return blob;
-}
 
 inline void writePortablePixmap(const receive::DecodedFrame& frame, const std::filesystem::path& file) {
   std::ofstream out(file, std::ios::binary);

@@ -8,6 +8,7 @@
 //   state        write EmulatorState to standard error
 //   clear        set every EmulatorState field to zero, so that await waits for news
 //   status       write "STATUS <the middleware status in words>" to standard error
+//   follow       write "FOLLOW <what the thread follows, in words>" to standard error
 //   await:S      wait at most S seconds until EmulatorState holds anything but zeros,
 //                then write "SEEN <seconds since the last spawn> <CLOCK_MONOTONIC
 //                seconds>" (or "UNSEEN") to standard error
@@ -97,6 +98,8 @@ int main(int argc, char** argv) {
 #undef LUMORRA_CLEAR
     } else if (verb == "status") {
       std::fprintf(stderr, "STATUS %s\n", describeMiddlewareStatus(middlewareStatus()).c_str());
+    } else if (verb == "follow") {
+      std::fprintf(stderr, "FOLLOW %s\n", describeFollowing(middlewareStatus()).c_str());
     } else {
       std::fprintf(stderr, "unknown step %s\n", step.c_str());
       return 2;

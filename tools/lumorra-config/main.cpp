@@ -21,8 +21,9 @@ void printUsage(std::FILE* out) {
       "Usage: lumorra-config [--manager]\n"
       "Checks the working directory the way Lumorra will use it. Prints what Lumorra reads from\n"
       "Lumorraconfig.xml (terrainFile=, vehicleFile=, offsetX/Y/Z=, multicastAddress=, one\n"
-      "modelpath= line per directory) and from config.txt (the ten TENA.<key>= values and\n"
-      "Lumorra.pollingTrace=), then checks:\n"
+      "modelpath= line per directory) and from config.txt (the ten TENA.<key>= values,\n"
+      "Lumorra.pollingTrace= and Lumorra.followObject=, empty when every object is copied), then\n"
+      "checks:\n"
       "  - both files are there and can be read;\n"
       "  - the scene file names both models and the destination of the frame stream;\n"
       "  - both model files are found on the model search path (the model library's own\n"
@@ -95,6 +96,7 @@ int main(int argc, char** argv) {
   printNumber("TENA.LTP_YFalseOrigin", config.ltpYFalseOrigin);
   printNumber("TENA.LTP_HeightOffset", config.ltpHeightOffset);
   printText("Lumorra.pollingTrace", onOffText(config.pollingTrace));
+  printText("Lumorra.followObject", config.followObject);
 
   std::size_t problems = 0;
   for (const auto* list : {&scene.problems, &middleware.problems}) {

@@ -16,6 +16,7 @@
 #include "platform/tena/middleware.h"
 #include "platform/tena/quillemulator.h"
 #include "platform/text/cnumber.h"
+#include "tools/quill-emulator/fleet.h"
 #include "tools/quill-emulator/joinsettings.h"
 #include "tools/quill-emulator/motion.h"
 
@@ -46,14 +47,21 @@ void usage(std::ostream& out) {
          "  --config FILE          take endpoint, execution and session from a config.txt; the\n"
          "                         options above win; the session is quill-emulator if neither names one\n"
          "What to publish:\n"
-         "  --objects N            number of objects, 1 to 1000 (1)\n"
-         "  --name NAME            object name prefix (Quill)\n"
+         "  --objects N            number of objects, 1 to 1000 (1, or as many as a list below has)\n"
+         "  --name NAME[,NAME...]  the objects' names, one per object (Lumorra's Lumorra.followObject\n"
+         "                         names the one a generator follows); no two alike\n"
+         "  --name-prefix P        names P1, P2, ... instead (Quill: Quill1, Quill2, ...)\n"
          "  --rate HZ              updates per second, above 0 (30)\n"
          "  --seconds S            stop after S seconds (run until Ctrl-C)\n"
          "  --path circle|line|csv how the objects move (circle)\n"
          "  circle: --centre-x X --centre-y Y (0 0) --radius R (150) --height Z (25) --period S (40)\n"
+         "          (the objects sharing a circle are spread evenly around it)\n"
          "  line:   --start-x X --start-y Y (0 -300) --height Z (25) --heading DEG (0 = +Y) --speed U (10)\n"
+         "          (the objects sharing a line travel side by side, 10 units apart)\n"
          "  csv:    --csv FILE [--loop]\n"
+         "  Each of --path, --csv and the numbers of circle and line takes one value for every object\n"
+         "  or one per object, separated by commas: --objects 3 --centre-x 0,300,-300 gives each\n"
+         "  object a circle of its own; --path csv --csv a.csv,b.csv a trajectory each.\n"
          "  --withdraw K@S         withdraw object K after S seconds, keep the others\n"
          "  --quiet                no per-second status lines\n"
          "  -h, --help             show this text\n"
@@ -86,38 +94,39 @@ int refuse(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string endpoint, execution, session, configFile, name = "Quill", path = "circle", csvFile;
-  int objects = 1;
+  std::string endpoint, execution, session, configFile, namePrefix = "Quill";
+  int objectsOption = 0;  // not given
   double rate = 30.0, seconds = 0.0;
   bool loop = false, quiet = false;
-  CircleMotion circle;
-  LineMotion line;
   std::map<int, double> withdrawAt;
 
-  // Options with a number: where it goes and what it must be.
+  // Options that describe each object: one value for all, or one per object.
   struct NumberOption {
     const char* name;
-    std::vector<double*> targets;
-    bool positive;  // above 0; otherwise any finite number
+    double initial;
+    std::vector<double> values;  // empty until given
   };
-  const NumberOption numberOptions[] = {
-      {"--rate", {&rate}, true},
-      {"--seconds", {&seconds}, true},
-      {"--centre-x", {&circle.centreX}, false},
-      {"--center-x", {&circle.centreX}, false},
-      {"--centre-y", {&circle.centreY}, false},
-      {"--center-y", {&circle.centreY}, false},
-      {"--radius", {&circle.radius}, false},
-      {"--height", {&circle.height, &line.height}, false},
-      {"--period", {&circle.periodSeconds}, false},  // below 0 the circle runs clockwise
-      {"--start-x", {&line.startX}, false},
-      {"--start-y", {&line.startY}, false},
-      {"--heading", {&line.headingDegrees}, false},
-      {"--speed", {&line.speed}, false},
+  NumberOption numberOptions[] = {
+      {"--centre-x", CircleMotion{}.centreX, {}}, {"--centre-y", CircleMotion{}.centreY, {}},
+      {"--radius", CircleMotion{}.radius, {}},    {"--height", CircleMotion{}.height, {}},
+      {"--period", CircleMotion{}.periodSeconds, {}},  // below 0 the circle runs clockwise
+      {"--start-x", LineMotion{}.startX, {}},     {"--start-y", LineMotion{}.startY, {}},
+      {"--heading", LineMotion{}.headingDegrees, {}}, {"--speed", LineMotion{}.speed, {}},
   };
-  const std::map<std::string, std::string*> textOptions = {
-      {"--endpoint", &endpoint}, {"--execution", &execution}, {"--session", &session}, {"--config", &configFile},
-      {"--name", &name},         {"--path", &path},           {"--csv", &csvFile}};
+  auto numberOption = [&](const std::string& name) -> NumberOption* {
+    const std::string canonical = name == "--center-x" ? "--centre-x" : name == "--center-y" ? "--centre-y" : name;
+    for (NumberOption& option : numberOptions) {
+      if (canonical == option.name) return &option;
+    }
+    return nullptr;
+  };
+  std::map<std::string, std::vector<std::string>> textLists = {{"--path", {"circle"}}, {"--csv", {}}, {"--name", {}}};
+  const std::map<std::string, std::string*> textOptions = {{"--endpoint", &endpoint},
+                                                           {"--execution", &execution},
+                                                           {"--session", &session},
+                                                           {"--config", &configFile},
+                                                           {"--name-prefix", &namePrefix}};
+  std::map<std::string, std::size_t> listLengths;
 
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -133,23 +142,32 @@ int main(int argc, char** argv) {
       quiet = true;
       continue;
     }
-    const NumberOption* numberOption = nullptr;
-    for (const NumberOption& option : numberOptions) {
-      if (arg == option.name) numberOption = &option;
-    }
+    NumberOption* number = numberOption(arg);
     const auto textOption = textOptions.find(arg);
-    if (numberOption == nullptr && textOption == textOptions.end() && arg != "--objects" && arg != "--withdraw") {
+    const auto textList = textLists.find(arg);
+    if (number == nullptr && textOption == textOptions.end() && textList == textLists.end() && arg != "--objects" &&
+        arg != "--withdraw" && arg != "--rate" && arg != "--seconds") {
       return refuse("unknown option '" + arg + "'");
     }
     if (i + 1 >= argc) return refuse("option '" + arg + "' needs a value");
     const std::string value = argv[++i];
-    if (numberOption != nullptr) {
-      double number = 0.0;
-      if (!platform::text::parseNumberC(value, number) || (numberOption->positive && number <= 0.0)) {
-        return refuse(arg + (numberOption->positive ? " takes a number above 0" : " takes a number") + ", not '" +
-                      value + "'");
+    if (arg == "--rate" || arg == "--seconds") {
+      double n = 0.0;
+      if (!platform::text::parseNumberC(value, n) || n <= 0.0) {
+        return refuse(arg + " takes a number above 0, not '" + value + "'");
       }
-      for (double* target : numberOption->targets) *target = number;
+      (arg == "--rate" ? rate : seconds) = n;
+    } else if (number != nullptr) {
+      number->values.clear();
+      for (const std::string& entry : splitPerObject(value)) {
+        double n = 0.0;
+        if (!platform::text::parseNumberC(entry, n)) return refuse(arg + " takes a number, not '" + entry + "'");
+        number->values.push_back(n);
+      }
+      listLengths[number->name] = number->values.size();
+    } else if (textList != textLists.end()) {
+      textList->second = splitPerObject(value);
+      listLengths[arg] = textList->second.size();
     } else if (textOption != textOptions.end()) {
       *textOption->second = value;
     } else if (arg == "--objects") {
@@ -158,7 +176,7 @@ int main(int argc, char** argv) {
         return refuse("--objects takes a whole number from 1 to " + std::to_string(kMaxObjects) + ", not '" + value +
                       "'");
       }
-      objects = static_cast<int>(count);
+      objectsOption = static_cast<int>(count);
     } else {
       const auto at = value.find('@');
       long long k = 0;
@@ -170,11 +188,49 @@ int main(int argc, char** argv) {
       withdrawAt[static_cast<int>(k)] = when;
     }
   }
-  if (path != "circle" && path != "line" && path != "csv") {
-    return refuse("--path takes circle, line or csv, not '" + path + "'");
+
+  int objects = 1;
+  std::vector<std::string> names;
+  try {
+    objects = fleetSize(objectsOption, listLengths);
+    if (objects > kMaxObjects) {
+      return refuse("at most " + std::to_string(kMaxObjects) + " objects, not " + std::to_string(objects));
+    }
+    names = objectNames(textLists["--name"], namePrefix, objects);
+  } catch (const std::invalid_argument& e) {
+    return refuse(e.what());
   }
-  if (path == "csv" && csvFile.empty()) return refuse("--path csv needs --csv FILE");
-  if (circle.periodSeconds == 0.0) return refuse("--period takes a number of seconds other than 0");
+  // Each object's motion, from the values given for all or for it.
+  std::vector<std::string> paths;
+  std::vector<CircleMotion> circles(objects);
+  std::vector<LineMotion> lines(objects);
+  for (int k = 1; k <= objects; ++k) {
+    auto valueOf = [&](const char* option) {
+      const NumberOption& o = *numberOption(option);
+      return o.values.empty() ? o.initial : forObject(o.values, k);
+    };
+    CircleMotion& circle = circles[k - 1];
+    circle.centreX = valueOf("--centre-x");
+    circle.centreY = valueOf("--centre-y");
+    circle.radius = valueOf("--radius");
+    circle.height = valueOf("--height");
+    circle.periodSeconds = valueOf("--period");
+    LineMotion& line = lines[k - 1];
+    line.startX = valueOf("--start-x");
+    line.startY = valueOf("--start-y");
+    line.height = valueOf("--height");
+    line.headingDegrees = valueOf("--heading");
+    line.speed = valueOf("--speed");
+    const std::string& path = forObject(textLists["--path"], k);
+    if (path != "circle" && path != "line" && path != "csv") {
+      return refuse("--path takes circle, line or csv, not '" + path + "'");
+    }
+    if (path == "csv" && textLists["--csv"].empty()) return refuse("--path csv needs --csv FILE");
+    if (path == "circle" && circle.periodSeconds == 0.0) {
+      return refuse("--period takes a number of seconds other than 0");
+    }
+    paths.push_back(path);
+  }
   {
     MiddlewareConfig config;
     if (!configFile.empty()) {
@@ -194,17 +250,22 @@ int main(int argc, char** argv) {
   std::signal(SIGINT, onSignal);
   std::signal(SIGTERM, onSignal);
   try {
-    Trajectory trajectory;
-    if (path == "csv") {
-      trajectory = readTrajectory(csvFile);
+    // One trajectory per CSV file named, read once however many objects share it.
+    std::map<std::string, Trajectory> trajectories;
+    for (int k = 1; k <= objects; ++k) {
+      if (paths[k - 1] != "csv") continue;
+      const std::string& file = forObject(textLists["--csv"], k);
+      if (trajectories.count(file) != 0) continue;
+      Trajectory& trajectory = trajectories[file] = readTrajectory(file);
       trajectory.loop = loop;
-      std::cout << "Read " << trajectory.rows.size() << " trajectory rows from " << csvFile << std::endl;
+      std::cout << "Read " << trajectory.rows.size() << " trajectory rows from " << file << std::endl;
     }
     auto stateAt = [&](int k, double t) {
+      const std::string& path = paths[k - 1];
       Brevik::QuillEmulator::PublicationStateValues v;
-      if (path == "circle") v = circleState(circle, k, objects, t);
-      else if (path == "line") v = lineState(line, k, objects, t);
-      else v = trajectoryState(trajectory, t);
+      if (path == "circle") v = circleState(circles[k - 1], k, objects, t);
+      else if (path == "line") v = lineState(lines[k - 1], k, objects, t);
+      else v = trajectoryState(trajectories.at(forObject(textLists["--csv"], k)), t);
       if (path != "csv") v.attribute1 = monotonicSeconds();
       return v;
     };
@@ -224,10 +285,10 @@ int main(int argc, char** argv) {
     std::vector<bool> live;
     std::vector<std::int16_t> counters(objects, 0);
     for (int k = 1; k <= objects; ++k) {
-      servants.push_back(Brevik::QuillEmulator::createServant(*sessionPtr, name + std::to_string(k), stateAt(k, 0.0)));
+      servants.push_back(Brevik::QuillEmulator::createServant(*sessionPtr, names[k - 1], stateAt(k, 0.0)));
       live.push_back(true);
-      std::cout << "Publishing object " << k << ": " << servants.back()->getObjectId() << " (" << path << ", " << rate
-                << " Hz)" << std::endl;
+      std::cout << "Publishing object " << k << ": " << servants.back()->getObjectId() << " (" << paths[k - 1] << ", "
+                << rate << " Hz)" << std::endl;
     }
 
     const auto start = std::chrono::steady_clock::now();
@@ -250,7 +311,7 @@ int main(int argc, char** argv) {
           continue;
         }
         auto v = stateAt(k, t);
-        if (path != "csv") v.attribute3 = ++counters[k - 1] < 0 ? counters[k - 1] = 0 : counters[k - 1];
+        if (paths[k - 1] != "csv") v.attribute3 = ++counters[k - 1] < 0 ? counters[k - 1] = 0 : counters[k - 1];
         servants[k - 1]->publish(v);
         ++updates;
       }

@@ -41,7 +41,7 @@ ToolRun runTool(const testing_support::ScratchDirectory& dir, const std::string&
 
 // The lines after the last configuration value: "ready" or the problems.
 std::string verdict(const std::string& out) {
-  const std::string last = "Lumorra.pollingTrace=";
+  const std::string last = "Lumorra.followObject=";
   const auto at = out.find(last);
   if (at == std::string::npos) return "";
   const auto end = out.find('\n', at);
@@ -59,7 +59,8 @@ const char* const kMiddlewareDefaults =
     "TENA.LTP_XFalseOrigin=0.000000\n"
     "TENA.LTP_YFalseOrigin=0.000000\n"
     "TENA.LTP_HeightOffset=0.000000\n"
-    "Lumorra.pollingTrace=on\n";
+    "Lumorra.pollingTrace=on\n"
+    "Lumorra.followObject=\n";
 
 TEST(LumorraConfigTool, PrintsSceneThenMiddlewareValues) {
   const testing_support::ScratchDirectory dir;
@@ -72,7 +73,8 @@ TEST(LumorraConfigTool, PrintsSceneThenMiddlewareValues) {
             "<modelpath><path>models/b</path></modelpath>\n</VAVID>\n");
   dir.write("config.txt",
             "TENA.ORBdefaultInitRef=iiop://127.0.0.1:55100\nTENA.executionName=demo\n"
-            "TENA.sessionName=viewer\nTENA.LTP_HeightOffset=3.25\nLumorra.pollingTrace=off");
+            "TENA.sessionName=viewer\nTENA.LTP_HeightOffset=3.25\nLumorra.pollingTrace=off\n"
+            "Lumorra.followObject=Quill2");
   std::filesystem::create_directories(dir.path() / "models" / "a");
   dir.write("models/a/terrain.ive", "");
   dir.write("quill.osg", "");
@@ -98,6 +100,7 @@ TEST(LumorraConfigTool, PrintsSceneThenMiddlewareValues) {
             "TENA.LTP_YFalseOrigin=0.000000\n"
             "TENA.LTP_HeightOffset=3.250000\n"
             "Lumorra.pollingTrace=off\n"
+            "Lumorra.followObject=Quill2\n"
             "ready\n");
   EXPECT_EQ(run.stderrText, "");
 }

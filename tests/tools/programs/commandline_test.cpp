@@ -56,11 +56,11 @@ const Row kRows[] = {
     {LUMORRA_RECEIVE_PATH, {"--bogus"}, 2, false, "unknown option '--bogus'"},
     {LUMORRA_RECEIVE_PATH, {"--port", "70000"}, 2, false, "'70000' is not a port number"},
 
-    {LUMORRA_SCENE_PATH, {"--help"}, 0, true, "Usage: lumorra-scene [SECONDS]"},
+    {LUMORRA_SCENE_PATH, {"--help"}, 0, true, "Usage: lumorra-scene [--join] [SECONDS]"},
     {LUMORRA_SCENE_PATH, {"--bogus"}, 2, false, "lumorra-scene: unknown option '--bogus'"},
     {LUMORRA_SCENE_PATH, {"0"}, 2, false, "SECONDS must be a number above 0, not '0'"},
     {LUMORRA_SCENE_PATH, {"ten"}, 2, false, "SECONDS must be a number above 0, not 'ten'"},
-    {LUMORRA_SCENE_PATH, {"5", "6"}, 2, false, "one argument at most"},
+    {LUMORRA_SCENE_PATH, {"5", "6"}, 2, false, "one SECONDS at most, not '6' too"},
 
     {EXECUTION_MANAGER_PATH, {"--help"}, 0, true, "Usage: execution-manager [--endpoint iiop://HOST:PORT]"},
     {EXECUTION_MANAGER_PATH, {"--bogus"}, 2, false, "execution-manager: unknown option '--bogus'"},
@@ -86,6 +86,11 @@ const Row kRows[] = {
     {QUILL_EMULATOR_PATH, {"--path", "spiral"}, 2, false, "--path takes circle, line or csv, not 'spiral'"},
     {QUILL_EMULATOR_PATH, {"--withdraw", "2"}, 2, false, "--withdraw takes K@SECONDS"},
     {QUILL_EMULATOR_PATH, {"--period", "0"}, 2, false, "--period takes a number of seconds other than 0"},
+    {QUILL_EMULATOR_PATH, {"--help"}, 0, true, "--name NAME[,NAME...]  the objects' names, one per object"},
+    {QUILL_EMULATOR_PATH, {"--objects", "3", "--centre-x", "0,300"}, 2, false,
+     "--centre-x has 2 values for 3 objects: give one value for all or one per object"},
+    {QUILL_EMULATOR_PATH, {"--name", "Quill1,Quill1"}, 2, false, "two objects are named 'Quill1'"},
+    {QUILL_EMULATOR_PATH, {"--path", "csv,circle", "--name", "a,b"}, 2, false, "--path csv needs --csv FILE"},
 
     {MAKE_DEMO_MODELS_PATH, {"--help"}, 0, true, "Usage: make-demo-models [--cells N] [--format osgb|osgt] DIRECTORY"},
     {MAKE_DEMO_MODELS_PATH, {"--bogus", "out"}, 2, false, "make-demo-models: unknown option '--bogus'"},
