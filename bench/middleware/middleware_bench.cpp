@@ -3,49 +3,30 @@
 // when idle and with one object at 60 Hz. Run once: each benchmark is one measurement.
 
 #include <benchmark/benchmark.h>
-#include <pthread.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iostream>
-#include <optional>
 #include <regex>
 #include <sstream>
 #include <thread>
 #include <vector>
 
-#include "middleware/middlewarethread.h"
+#include "bench/middleware/benchexecution.h"
 #include "state/emulatorstate.h"
 #include "tests/support/childprocess.h"
-#include "tests/support/workingdirectory.h"
 
 using namespace std::chrono_literals;
 using testing_support::ChildProcess;
 using testing_support::readLines;
-using testing_support::waitForText;
 
 namespace {
 
 constexpr int kPort = 23110;
 const std::string kEndpoint = "iiop://127.0.0.1:" + std::to_string(kPort);
 
-double monotonicSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-double threadCpuSeconds(pthread_t thread) {
-  clockid_t clock{};
-  pthread_getcpuclockid(thread, &clock);
-  timespec ts{};
-  clock_gettime(clock, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
+double monotonicSeconds() { return bench_support::clockSeconds(CLOCK_MONOTONIC); }
 
 double percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0.0;
@@ -53,52 +34,14 @@ double percentile(std::vector<double> v, double p) {
   return v[static_cast<std::size_t>(p * static_cast<double>(v.size() - 1))];
 }
 
-// A working directory with config.txt, an execution manager, and the middleware thread
-// running on a thread of our own (so that its CPU time can be read), its standard output
-// swallowed.
-class JoinedThread {
+// The execution with the middleware thread joined, given a second to join and subscribe.
+class JoinedThread : public bench_support::BenchExecution {
  public:
-  JoinedThread() : dir_(std::filesystem::temp_directory_path() / ("lumorra-mwbench-" + std::to_string(getpid()))) {
-    std::filesystem::create_directories(dir_);
-    std::ofstream(dir_ / "config.txt") << "TENA.ORBdefaultInitRef=" << kEndpoint
-                                       << "\nTENA.executionName=bench\nTENA.sessionName=lumorra\n";
-    manager_ = std::make_unique<ChildProcess>(
-        std::vector<std::string>{EXECUTION_MANAGER_PATH, "--endpoint", kEndpoint, "--execution", "bench"}, dir_,
-        dir_ / "manager.out", dir_ / "manager.err");
-    waitForText(dir_ / "manager.out", "Serving", 10s);
-    inDir_.emplace(dir_);
-    savedCout_ = std::cout.rdbuf(sink_.rdbuf());
-    thread_ = std::thread([] { middlewareThreadMain(nullptr); });
-    std::this_thread::sleep_for(1s);  // join and subscribe
+  JoinedThread() : BenchExecution("mwbench", kEndpoint) {
+    startThread();
+    std::this_thread::sleep_for(1s);
   }
-  ~JoinedThread() {
-    resignMiddlewareThreads();  // not the stop flag: that one is never cleared again
-    thread_.join();
-    std::cout.rdbuf(savedCout_);
-    emulator_.reset();
-    manager_.reset();
-    inDir_.reset();  // out of the directory before it goes
-    std::filesystem::remove_all(dir_);
-  }
-
-  void startEmulator(const std::string& rate) {
-    emulator_ = std::make_unique<ChildProcess>(
-        std::vector<std::string>{QUILL_EMULATOR_PATH, "--endpoint", kEndpoint, "--execution", "bench", "--rate", rate,
-                                 "--quiet"},
-        dir_, dir_ / "emulator.out", dir_ / "emulator.err");
-    waitForText(dir_ / "emulator.out", "Publishing", 10s);
-  }
-
-  pthread_t nativeThread() { return thread_.native_handle(); }
-
- private:
-  std::filesystem::path dir_;
-  std::optional<testing_support::WorkingDirectory> inDir_;
-  std::unique_ptr<ChildProcess> manager_;
-  std::unique_ptr<ChildProcess> emulator_;
-  std::ofstream sink_{"/dev/null"};
-  std::streambuf* savedCout_ = nullptr;
-  std::thread thread_;
+  void startEmulator(const std::string& rate) { BenchExecution::startEmulator({"--rate", rate}, "Publishing", 10s); }
 };
 
 // The emulator stamps attribute1 with the monotonic clock when it publishes; watching
@@ -175,10 +118,10 @@ void BM_PollingThreadCpu(benchmark::State& state) {
   for (auto _ : state) {
     JoinedThread joined;
     auto measure = [&] {
-      const double cpu0 = threadCpuSeconds(joined.nativeThread());
+      const double cpu0 = bench_support::threadCpuSeconds(joined.nativeThread());
       const double wall0 = monotonicSeconds();
       std::this_thread::sleep_for(5s);
-      return 100.0 * (threadCpuSeconds(joined.nativeThread()) - cpu0) / (monotonicSeconds() - wall0);
+      return 100.0 * (bench_support::threadCpuSeconds(joined.nativeThread()) - cpu0) / (monotonicSeconds() - wall0);
     };
     state.counters["idle_percent"] = measure();
     joined.startEmulator("60");

@@ -197,26 +197,26 @@ TEST_F(LanFleetTest, EachGeneratorStreamsItsOwnVehiclesViewAndAWithdrawalTouches
     ASSERT_TRUE(waitForText(g.scene->outFile(), joined + "Following " + g.follows + " (10 objects)", 60s))
         << readWholeFile(g.scene->outFile()) << readWholeFile(g.scene->errFile());
   }
-  for (Generator& g : generators) {
-    SCOPED_TRACE(g.follows);
-    ASSERT_TRUE(awaitFreshFrames(g, 3)) << "the stream to " << g.group << " stopped";
-    std::string detail;
-    EXPECT_EQ(nameOf(latestView(g.frames, detail)), nameOf(g.expected)) << detail;
-    std::cout << g.follows << ": " << detail << "\n";
-  }
+  // Every stream still flows and shows its own vehicle's view.
+  const auto expectOwnViews = [&](const char* when) {
+    for (Generator& g : generators) {
+      SCOPED_TRACE(std::string(g.follows) + when);
+      ASSERT_TRUE(awaitFreshFrames(g, 3)) << "the stream to " << g.group << " stopped";
+      std::string detail;
+      EXPECT_EQ(nameOf(latestView(g.frames, detail)), nameOf(g.expected)) << detail;
+      std::cout << g.follows << when << ": " << detail << "\n";
+    }
+  };
+  expectOwnViews("");
+  if (HasFatalFailure()) return;
 
   // Quill7 leaves; its generator keeps the last view and says the object is missing.
   quill7.sendSignal(SIGINT);
   ASSERT_EQ(quill7.waitForExit(15s), std::optional<int>(0));
   ASSERT_TRUE(waitForText(generators[2].scene->outFile(), joined + "Quill7 not in the execution", 15s))
       << readWholeFile(generators[2].scene->outFile());
-  for (Generator& g : generators) {
-    SCOPED_TRACE(g.follows);
-    ASSERT_TRUE(awaitFreshFrames(g, 3)) << "the stream to " << g.group << " stopped after the withdrawal";
-    std::string detail;
-    EXPECT_EQ(nameOf(latestView(g.frames, detail)), nameOf(g.expected)) << detail;
-    std::cout << g.follows << ": " << detail << "\n";
-  }
+  expectOwnViews(", after the withdrawal");
+  if (HasFatalFailure()) return;
   // Before discovery every generator says its object is missing; once followed, the
   // other two never lose theirs.
   for (int k : {0, 1}) {

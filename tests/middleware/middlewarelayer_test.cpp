@@ -493,23 +493,23 @@ TEST_F(CallbackTest, AnObjectsUpdatesArriveOnlyOnceItsStateHasBeenAskedFor) {
   std::this_thread::sleep_for(300ms);  // time enough for delivery
   EXPECT_EQ(subscriber_->evokeMultipleCallbacks(200000), 0u) << "an update nobody asked for woke the session";
 
+  // Evokes callbacks until the proxy shows posX x or two seconds have passed.
+  const auto evokeUntilPosX = [&](const DCT::Utils::ManagedPtr<quill::Proxy>& proxy, double x) {
+    const auto deadline = std::chrono::steady_clock::now() + 2s;
+    while (proxy->getPublicationState()->get_posX() != x && std::chrono::steady_clock::now() < deadline) {
+      subscriber_->evokeMultipleCallbacks(10000);
+    }
+    return proxy->getPublicationState()->get_posX();
+  };
   v.posX = 4.0;
   asked->publish(v);
-  const auto deadline = std::chrono::steady_clock::now() + 2s;
-  while (askedProxy->getPublicationState()->get_posX() != 4.0 && std::chrono::steady_clock::now() < deadline) {
-    subscriber_->evokeMultipleCallbacks(10000);
-  }
-  EXPECT_EQ(askedProxy->getPublicationState()->get_posX(), 4.0);
+  EXPECT_EQ(evokeUntilPosX(askedProxy, 4.0), 4.0);
   EXPECT_EQ(unaskedProxy->getPublicationState()->get_posX(), 3.0);
 
   // Asked for now, its later states are delivered as well.
   v.posX = 5.0;
   unasked->publish(v);
-  const auto later = std::chrono::steady_clock::now() + 2s;
-  while (unaskedProxy->getPublicationState()->get_posX() != 5.0 && std::chrono::steady_clock::now() < later) {
-    subscriber_->evokeMultipleCallbacks(10000);
-  }
-  EXPECT_EQ(unaskedProxy->getPublicationState()->get_posX(), 5.0);
+  EXPECT_EQ(evokeUntilPosX(unaskedProxy, 5.0), 5.0);
 }
 
 }  // namespace
