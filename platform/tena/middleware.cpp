@@ -138,9 +138,7 @@ unsigned Session::evokeMultipleCallbacks(unsigned usec) {
   const dds_return_t triggered = dds_waitset_wait(core_->waitset, nullptr, 0, DDS_USECS(static_cast<dds_duration_t>(usec)));
   if (triggered < 0) detail::checked(triggered, "waiting for middleware events");
   if (triggered == 0) return 0;
-  unsigned ran = 0;
-  for (const auto& source : core_->sourcesNow()) ran += source.deliver();
-  return ran;
+  return core_->deliverAll();
 }
 
 }  // namespace TENA::Middleware
