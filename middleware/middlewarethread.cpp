@@ -47,7 +47,7 @@ unsigned long middlewareThreadMain(void*) {
   // reverse order: subscription info, callback info, config, session, execution, runtime.
 
   try {
-    config_.setFileName("config.txt");
+    config_.setFileName(kMiddlewareConfigFileName);
     config_.readFile();
     std::string sExecutionName = config_.getExecutionName();
     std::string sSessionName = config_.getSessionName();

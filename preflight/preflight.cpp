@@ -1,13 +1,10 @@
 #include "preflight/preflight.h"
 
 #include <arpa/inet.h>
-#include <netdb.h>
 #include <netinet/in.h>
-#include <sys/socket.h>
 
 #include <cctype>
 #include <exception>
-#include <memory>
 
 #include "preflight/modelsearch.h"
 #include "platform/tena/endpoint.h"
@@ -90,17 +87,7 @@ std::string resolveDestination(const std::string& destination) {
   if (inet_pton(AF_INET, destination.c_str(), &numeric) == 1) return destination;
   // A text that cannot be a host name is not sent to the name service at all.
   if (!plausibleHostName(destination)) return "";
-  addrinfo hints{};
-  hints.ai_family = AF_INET;  // the frame stream is UDP over IPv4
-  hints.ai_socktype = SOCK_DGRAM;
-  addrinfo* found = nullptr;
-  if (destination.empty() || getaddrinfo(destination.c_str(), nullptr, &hints, &found) != 0 || found == nullptr) {
-    return "";
-  }
-  const std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> guard(found, &freeaddrinfo);
-  char text[INET_ADDRSTRLEN] = {};
-  inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr, text, sizeof text);
-  return text;
+  return TENA::Middleware::detail::resolveIPv4(destination);  // the frame stream is UDP over IPv4
 }
 
 SceneFileCheck checkSceneFile() {

@@ -119,9 +119,22 @@ void SessionCore::addSource(CallbackSource source) {
   sources_.push_back(std::move(source));
 }
 
-std::vector<CallbackSource> SessionCore::sourcesNow() const {
-  std::lock_guard lock(mutex_);
-  return sources_;
+unsigned SessionCore::deliverAll() const {
+  std::size_t count = 0;
+  {
+    std::lock_guard lock(mutex_);
+    count = sources_.size();
+  }
+  unsigned ran = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const CallbackSource* source = nullptr;
+    {
+      std::lock_guard lock(mutex_);
+      source = &sources_[i];
+    }
+    ran += source->deliver();
+  }
+  return ran;
 }
 
 dds_qos_t* createStateQos() {

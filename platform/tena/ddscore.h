@@ -4,6 +4,7 @@
 
 #include <dds/dds.h>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -70,7 +71,9 @@ struct SessionCore {
   SessionCore& operator=(const SessionCore&) = delete;
 
   void addSource(CallbackSource source);
-  std::vector<CallbackSource> sourcesNow() const;
+  // Runs the callbacks due at every source there was when it was called; returns how
+  // many ran.
+  unsigned deliverAll() const;
 
   std::shared_ptr<ExecutionCore> execution;
   std::string name;
@@ -81,7 +84,9 @@ struct SessionCore {
 
  private:
   mutable std::mutex mutex_;
-  std::vector<CallbackSource> sources_;
+  // A deque keeps every source in place while others are added, so that delivery can
+  // call one outside the lock without copying the list on every wake-up.
+  std::deque<CallbackSource> sources_;
 };
 
 // Quality of service of keyed state: every reader gets the latest value of each

@@ -5,9 +5,9 @@
 #include <chrono>
 #include <optional>
 
+#include "platform/tena/announcements.h"
 #include "platform/tena/ddscore.h"
 #include "platform/tena/executionidentity.h"
-#include "lumorradds.h"  // generated from lumorradds.idl
 #include "platform/tena/middleware.h"
 
 namespace TENA::Middleware {
@@ -41,16 +41,11 @@ ExecutionManager::ExecutionManager(const std::string& orbDefaultInitRef, const s
   core_->participant = std::make_unique<detail::Participant>(core_->endpoint, core_->transport);
   const dds_entity_t participant = core_->participant->handle;
 
-  const dds_entity_t topic = checked(
-      dds_create_topic(participant, &LumorraDds_ExecutionAnnouncement_desc, "LumorraExecutionAnnouncement", nullptr,
-                       nullptr),
-      "creating the execution announcement topic");
-  dds_qos_t* qos = detail::createStateQos();
-  const std::string partitionName = detail::announcementPartition(core_->endpoint);
-  const char* partition = partitionName.c_str();
-  dds_qset_partition(qos, 1, &partition);
-  core_->writer = checked(dds_create_writer(participant, topic, qos, nullptr), "announcing the execution");
+  const dds_entity_t topic = detail::createAnnouncementTopic(participant);
+  dds_qos_t* qos = detail::createAnnouncementQos(core_->endpoint);
+  const dds_entity_t writer = dds_create_writer(participant, topic, qos, nullptr);
   dds_delete_qos(qos);
+  core_->writer = checked(writer, "announcing the execution");
 
   char host[256] = {};
   gethostname(host, sizeof host - 1);
@@ -95,45 +90,21 @@ std::optional<ServingManager> findServingManager(const std::string& orbDefaultIn
   const detail::Endpoint endpoint = detail::parseEndpoint(orbDefaultInitRef);
   const detail::TransportPlan transport = detail::planTransport(endpoint);
   const detail::Participant participant(endpoint, transport);
-  const dds_entity_t topic =
-      checked(dds_create_topic(participant.handle, &LumorraDds_ExecutionAnnouncement_desc,
-                               "LumorraExecutionAnnouncement", nullptr, nullptr),
-              "creating the execution announcement topic");
-  dds_qos_t* qos = detail::createStateQos();
-  const std::string partitionName = detail::announcementPartition(endpoint);
-  const char* partition = partitionName.c_str();
-  dds_qset_partition(qos, 1, &partition);
-  const dds_entity_t reader = dds_create_reader(participant.handle, topic, qos, nullptr);
-  dds_delete_qos(qos);
-  checked(reader, "reading execution announcements");
-  const dds_entity_t waitset = checked(dds_create_waitset(participant.handle), "looking for execution managers");
-  // Deleted with the participant; the waitset is the participant's child too.
-  const dds_entity_t condition =
-      checked(dds_create_readcondition(reader, DDS_NOT_READ_SAMPLE_STATE), "looking for execution managers");
-  checked(dds_waitset_attach(waitset, condition, 0), "looking for execution managers");
+  const detail::AnnouncementReader announcements(participant.handle, endpoint, "looking for execution managers");
 
   const auto ownAddresses = detail::networkAddresses(detail::upIPv4Interfaces());
   const auto deadline = std::chrono::steady_clock::now() + wait;
-  for (;;) {
-    constexpr int kMax = 16;
-    void* samples[kMax] = {};
-    dds_sample_info_t infos[kMax];
-    const int n = dds_read(reader, samples, infos, kMax, kMax);
+  do {
     std::optional<ServingManager> found;
-    for (int i = 0; i < n && !found; ++i) {
-      if (!infos[i].valid_data || infos[i].instance_state != DDS_IST_ALIVE) continue;
-      const auto* a = static_cast<const LumorraDds_ExecutionAnnouncement*>(samples[i]);
-      if (executionName != a->executionName) continue;
-      if (!detail::managerIsAtEndpoint(endpoint, detail::splitAddresses(a->servedAddresses), ownAddresses)) continue;
-      found = ServingManager{a->executionName, a->endpoint, a->servedAddresses, a->managerHost, a->managerProcessId};
-    }
-    if (n > 0) dds_return_loan(reader, samples, n);
+    announcements.forEachLive([&](const LumorraDds_ExecutionAnnouncement& a) {
+      if (executionName != a.executionName) return true;
+      if (!detail::managerIsAtEndpoint(endpoint, detail::splitAddresses(a.servedAddresses), ownAddresses)) return true;
+      found = ServingManager{a.executionName, a.endpoint, a.servedAddresses, a.managerHost, a.managerProcessId};
+      return false;
+    });
     if (found) return found;
-    const auto now = std::chrono::steady_clock::now();
-    if (now >= deadline) return std::nullopt;
-    dds_waitset_wait(waitset, nullptr, 0,
-                     std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - now).count());
-  }
+  } while (announcements.waitUntil(deadline));
+  return std::nullopt;
 }
 
 }  // namespace TENA::Middleware

@@ -5,9 +5,9 @@
 #include <set>
 #include <string_view>
 
+#include "platform/tena/announcements.h"
 #include "platform/tena/ddscore.h"
 #include "platform/tena/executionidentity.h"
-#include "lumorradds.h"  // generated from lumorradds.idl
 
 namespace TENA::Middleware {
 namespace {
@@ -56,30 +56,8 @@ namespace {
 // tried and what it found instead.
 std::string awaitExecutionManager(const detail::ExecutionCore& core) {
   using namespace detail;
-  const dds_entity_t participant = core.participant->handle;
-  const dds_entity_t topic = checked(
-      dds_create_topic(participant, &LumorraDds_ExecutionAnnouncement_desc, "LumorraExecutionAnnouncement",
-                       nullptr, nullptr),
-      "creating the execution announcement topic");
-  dds_qos_t* qos = createStateQos();
-  const std::string partitionName = announcementPartition(core.endpoint);
-  const char* partition = partitionName.c_str();
-  dds_qset_partition(qos, 1, &partition);
-  const dds_entity_t reader = dds_create_reader(participant, topic, qos, nullptr);
-  dds_delete_qos(qos);
-  checked(reader, "reading execution announcements");
-  struct Cleanup {
-    dds_entity_t reader, topic, waitset = 0;
-    ~Cleanup() {
-      if (waitset > 0) dds_delete(waitset);
-      dds_delete(reader);
-      dds_delete(topic);
-    }
-  } cleanup{reader, topic};
-  cleanup.waitset = checked(dds_create_waitset(participant), "waiting for the execution manager");
-  const dds_entity_t condition =
-      checked(dds_create_readcondition(reader, DDS_NOT_READ_SAMPLE_STATE), "waiting for the execution manager");
-  checked(dds_waitset_attach(cleanup.waitset, condition, 0), "waiting for the execution manager");
+  const AnnouncementReader announcements(core.participant->handle, core.endpoint,
+                                         "waiting for the execution manager");
 
   const auto ownAddresses = networkAddresses(upIPv4Interfaces());
   std::set<std::string> othersServed;  // by the manager at the endpoint
@@ -87,34 +65,23 @@ std::string awaitExecutionManager(const detail::ExecutionCore& core) {
   const auto deadline = std::chrono::steady_clock::now() +
                         std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                             std::chrono::duration<double>(Runtime::joinTimeoutSeconds));
-  for (;;) {
-    constexpr int kMax = 16;
-    void* samples[kMax] = {};
-    dds_sample_info_t infos[kMax];
-    const int n = dds_read(reader, samples, infos, kMax, kMax);
+  do {
     std::string served;
-    for (int i = 0; i < n; ++i) {
-      if (!infos[i].valid_data || infos[i].instance_state != DDS_IST_ALIVE) continue;
-      const auto* a = static_cast<const LumorraDds_ExecutionAnnouncement*>(samples[i]);
-      const auto addresses = splitAddresses(a->servedAddresses);
+    announcements.forEachLive([&](const LumorraDds_ExecutionAnnouncement& a) {
+      const auto addresses = splitAddresses(a.servedAddresses);
       if (!managerIsAtEndpoint(core.endpoint, addresses, ownAddresses)) {
-        elsewhere.insert("\"" + std::string(a->executionName) + "\" at " + joinAddresses(addresses));
-      } else if (core.name == a->executionName) {
+        elsewhere.insert("\"" + std::string(a.executionName) + "\" at " + joinAddresses(addresses));
+      } else if (core.name == a.executionName) {
         // Two managers here serving one name from different addresses is a
         // misconfiguration; of those seen, every joiner takes the same one.
-        if (served.empty() || served > a->executionPartition) served = a->executionPartition;
+        if (served.empty() || served > a.executionPartition) served = a.executionPartition;
       } else {
-        othersServed.insert(a->executionName);
+        othersServed.insert(a.executionName);
       }
-    }
-    if (n > 0) dds_return_loan(reader, samples, n);
+      return true;
+    });
     if (!served.empty()) return served;
-
-    const auto now = std::chrono::steady_clock::now();
-    if (now >= deadline) break;
-    const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - now).count();
-    dds_waitset_wait(cleanup.waitset, nullptr, 0, left);
-  }
+  } while (announcements.waitUntil(deadline));
 
   std::string message = "unable to join execution \"" + core.name + "\": ";
   if (othersServed.empty()) {
@@ -171,9 +138,7 @@ unsigned Session::evokeMultipleCallbacks(unsigned usec) {
   const dds_return_t triggered = dds_waitset_wait(core_->waitset, nullptr, 0, DDS_USECS(static_cast<dds_duration_t>(usec)));
   if (triggered < 0) detail::checked(triggered, "waiting for middleware events");
   if (triggered == 0) return 0;
-  unsigned ran = 0;
-  for (const auto& source : core_->sourcesNow()) ran += source.deliver();
-  return ran;
+  return core_->deliverAll();
 }
 
 }  // namespace TENA::Middleware
