@@ -52,6 +52,7 @@
 #include "stream/framecounter.h"
 #include "stream/snapimage.h"
 #include "tests/support/childprocess.h"
+#include "tests/support/landmarkcolours.h"
 #include "tests/support/workingdirectory.h"
 #include "tools/make-demo-models/demomodels.h"
 
@@ -260,12 +261,8 @@ int headingShown(const Datagram& datagram) {
   std::string error;
   if (!receive::decodeFrame(datagram.bytes.data(), datagram.bytes.size(), frame, error)) return -1;
   receive::exchangeRedAndBlue(frame);
-  int red = 0, yellow = 0;
-  for (std::size_t i = 0; i + 2 < frame.pixels.size(); i += 3) {
-    const int r = frame.pixels[i], g = frame.pixels[i + 1], b = frame.pixels[i + 2];
-    if (r > 170 && g < 90 && b < 90) ++red;
-    if (r > 170 && g > 150 && b < 90) ++yellow;
-  }
+  const int red = scenetest::find(frame, scenetest::red).pixels;
+  const int yellow = scenetest::find(frame, scenetest::yellow).pixels;
   if (red > 30 && yellow == 0) return 0;
   if (yellow > 30 && red == 0) return 1;
   return -1;
