@@ -234,10 +234,7 @@ void CLumorraDlg::OnRefreshTimer(int /*timerId*/) {
 
 QString CLumorraDlg::statusPane1Text() const {
   QStringList notes;
-  const MiddlewareStatus middleware = middlewareStatus();
-  notes << QString::fromStdString(describeMiddlewareStatus(middleware));
-  const std::string following = describeFollowing(middleware);
-  if (!following.empty()) notes << QString::fromStdString(following);
+  notes << QString::fromStdString(describeMiddlewareAndFollowing(middlewareStatus()));
   if (sceneGenerationEnded()) notes << QStringLiteral("Scene ended");
   notes << sceneFileProblems_ << middlewareFileProblems_;
   return notes.join(QStringLiteral("; "));

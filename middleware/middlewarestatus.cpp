@@ -65,6 +65,11 @@ std::string describeFollowing(const MiddlewareStatus& status) {
          " of them named " + name + ": the last discovered)";
 }
 
+std::string describeMiddlewareAndFollowing(const MiddlewareStatus& status) {
+  const std::string following = describeFollowing(status);
+  return describeMiddlewareStatus(status) + (following.empty() ? "" : "; " + following);
+}
+
 void noteJoining(const MiddlewareConfig& config) { setMiddlewareStatus(statusOf(MiddlewareState::Joining, config)); }
 
 void noteJoined(const MiddlewareConfig& config) { setMiddlewareStatus(statusOf(MiddlewareState::Joined, config)); }

@@ -37,6 +37,10 @@ std::string describeMiddlewareStatus(const MiddlewareStatus& status);
 // the execution"; empty when it follows no object by name or is not joined.
 std::string describeFollowing(const MiddlewareStatus& status);
 
+// Both of the above in one line, joined by "; " when there is something followed: what
+// the dialog's second pane and lumorra-scene show of the middleware.
+std::string describeMiddlewareAndFollowing(const MiddlewareStatus& status);
+
 // The steps of one middleware thread, taking execution and endpoint from its
 // configuration.
 void noteJoining(const MiddlewareConfig& config);

@@ -89,9 +89,7 @@ int main(int argc, char** argv) {
   while (steady_clock::now() - start < runFor && !interrupted.load() && sceneGenerationRunning()) {
     if (join) {
       // One line whenever the state changes, as the dialog's second pane would show it.
-      const MiddlewareStatus status = middlewareStatus();
-      const std::string following = describeFollowing(status);
-      const std::string now = describeMiddlewareStatus(status) + (following.empty() ? "" : "; " + following);
+      const std::string now = describeMiddlewareAndFollowing(middlewareStatus());
       if (now != reported) {
         std::cout << "lumorra-scene: status: " << now << std::endl;
         reported = now;
