@@ -6,7 +6,6 @@
 
 #include <jpeglib.h>
 
-
 // The encoder is written against the 6b interface of libjpeg; a different interface
 // changes structure layouts and the meaning of jpeg_set_quality's tables.
 #if JPEG_LIB_VERSION != 62
