@@ -30,6 +30,7 @@
 #include "tests/support/childprocess.h"
 #include "tests/support/privatedisplay.h"
 #include "tests/support/streamframes.h"
+#include "tests/support/testfolder.h"
 #include "tests/support/windowcapture.h"
 
 namespace fs = std::filesystem;
@@ -185,10 +186,7 @@ class LiveViewProgram : public LiveView {
   void SetUp() override {
     LiveView::SetUp();
     if (IsSkipped()) return;
-    directory = fs::current_path() / ("liveview_" + std::to_string(::getpid()) + "_" +
-                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(directory);
-    fs::create_directories(directory);
+    directory = testing_support::makeTestFolder("liveview");
   }
   void TearDown() override {
     if (!HasFailure() && !directory.empty()) fs::remove_all(directory);
