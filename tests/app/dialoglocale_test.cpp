@@ -9,72 +9,22 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
-#include <filesystem>
-#include <locale.h>
 #include <map>
 #include <string>
-#include <unistd.h>
+
+#include "tests/support/decimalcommalocale.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-constexpr const char* kLocaleName = "de_DE.UTF-8";
-
-bool localeExists(const char* name) {
-  const locale_t locale = newlocale(LC_NUMERIC_MASK, name, static_cast<locale_t>(nullptr));
-  if (locale == static_cast<locale_t>(nullptr)) return false;
-  freelocale(locale);
-  return true;
+// The probe's environment: the locale, and Qt's offscreen platform.
+QProcessEnvironment environmentWith(const testing_support::DecimalCommaLocale& locale) {
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  if (!locale.locPath().empty()) environment.insert("LOCPATH", QString::fromStdString(locale.locPath().string()));
+  environment.insert("LC_ALL", testing_support::DecimalCommaLocale::kName);
+  environment.insert("LANG", testing_support::DecimalCommaLocale::kName);
+  environment.insert("QT_QPA_PLATFORM", "offscreen");
+  return environment;
 }
-
-// A German locale, the machine's own or one compiled into a folder of the test's
-// working directory (removed again at the end), which LOCPATH then points at.
-class CommaLocale {
- public:
-  CommaLocale() {
-    if (localeExists(kLocaleName)) {
-      usable_ = true;
-      return;
-    }
-    folder_ = fs::current_path() / ("locales-" + std::to_string(::getpid()));
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-    QProcess localedef;
-    localedef.setProcessChannelMode(QProcess::MergedChannels);
-    localedef.start("localedef", {"-i", "de_DE", "-f", "UTF-8", QString::fromStdString((folder_ / kLocaleName).string())});
-    if (!localedef.waitForFinished(120000)) {
-      why_ = "localedef could not be run: " + localedef.errorString().toStdString();
-      return;
-    }
-    // localedef may warn and still write the locale.
-    usable_ = fs::exists(folder_ / kLocaleName / "LC_NUMERIC");
-    if (!usable_) why_ = "localedef made no locale: " + localedef.readAll().toStdString();
-  }
-  ~CommaLocale() {
-    std::error_code ignored;
-    if (!folder_.empty()) fs::remove_all(folder_, ignored);
-  }
-  CommaLocale(const CommaLocale&) = delete;
-  CommaLocale& operator=(const CommaLocale&) = delete;
-
-  bool usable() const { return usable_; }
-  const std::string& why() const { return why_; }
-
-  QProcessEnvironment environment() const {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    if (!folder_.empty()) environment.insert("LOCPATH", QString::fromStdString(folder_.string()));
-    environment.insert("LC_ALL", kLocaleName);
-    environment.insert("LANG", kLocaleName);
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    return environment;
-  }
-
- private:
-  fs::path folder_;
-  bool usable_ = false;
-  std::string why_;
-};
 
 // Runs the probe and returns its lines as key and rest.
 std::map<std::string, std::string> runProbe(const QProcessEnvironment& environment, const QStringList& state) {
@@ -93,10 +43,10 @@ std::map<std::string, std::string> runProbe(const QProcessEnvironment& environme
 }
 
 TEST(DialogUnderACommaLocale, ShowsNumbersWithAPoint) {
-  const CommaLocale locale;
+  const testing_support::DecimalCommaLocale locale;
   if (!locale.usable()) GTEST_SKIP() << "no locale with a decimal comma: " << locale.why();
 
-  const auto shown = runProbe(locale.environment(), {"12.25", "-3.5", "1e20", "1.5707963267948966", "0.5", "-0.25"});
+  const auto shown = runProbe(environmentWith(locale), {"12.25", "-3.5", "1e20", "1.5707963267948966", "0.5", "-0.25"});
   // Proof that the toolkit did switch the process to the comma locale.
   if (shown.count("decimal-point") == 0 || shown.at("decimal-point") != ",") {
     GTEST_SKIP() << "the locale did not take effect in the dialog's process";

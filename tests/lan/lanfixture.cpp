@@ -1,19 +1,12 @@
 #include "lanfixture.h"
 
-#include <unistd.h>
+#include "tests/support/testfolder.h"
 
 void LanTest::SetUp() {
   if (const auto why = testing_support::LanNetwork::unavailableReason()) {
     GTEST_SKIP() << "no test hosts on this machine (" << *why << "); nothing is tried outside them";
   }
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-  for (char& c : name) {
-    if (c == '/') c = '_';
-  }
-  dir_ = std::filesystem::current_path() / ("lan-" + name + "-" + std::to_string(getpid()));
-  std::filesystem::remove_all(dir_);
-  std::filesystem::create_directories(dir_);
+  dir_ = testing_support::makeTestFolder("lan");
 }
 
 void LanTest::TearDown() {

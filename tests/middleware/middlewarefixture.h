@@ -8,9 +8,7 @@
 // QUILL_EMULATOR_PATH.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +17,7 @@
 #include <vector>
 
 #include "tests/support/childprocess.h"
+#include "tests/support/testfolder.h"
 
 namespace middlewaretest {
 
@@ -33,12 +32,7 @@ inline std::string configFor(int port, const std::string& execution = "alpha") {
 class MiddlewareProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-    std::replace(name.begin(), name.end(), '/', '_');
-    dir_ = std::filesystem::current_path() / ("mwthread-" + name + "-" + std::to_string(getpid()));
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
+    dir_ = testing_support::makeTestFolder("mwthread");
   }
   void TearDown() override {
     children_.clear();

@@ -111,18 +111,10 @@ TEST_P(VehicleMountedView, StreamedFrameShowsTheLandmarksWhereTheMountedCameraSe
     ASSERT_TRUE(startSceneGeneration());
     // Every fifth frame is streamed; by the fourth streamed frame the camera has long
     // taken the eyepoint's place.
-    int received = 0;
-    for (int silent = 0; received < 4 && silent < 60;) {
-      std::vector<unsigned char> next = socket.receive();
-      if (next.empty()) {
-        ++silent;
-        continue;
-      }
-      datagram = std::move(next);
-      ++received;
-    }
+    const auto datagrams = socket.receiveUpTo(4);
+    if (!datagrams.empty()) datagram = datagrams.back();
     ASSERT_TRUE(stopSceneGeneration(scenetest::sceneRunTimeout));
-    ASSERT_EQ(received, 4) << "the scene streamed too few frames";
+    ASSERT_EQ(datagrams.size(), 4u) << "the scene streamed too few frames";
   }
   ASSERT_FALSE(datagram.empty()) << "no frame arrived";
   EXPECT_TRUE(boxes.boxes().empty());

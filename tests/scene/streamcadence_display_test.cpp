@@ -87,15 +87,7 @@ TEST_F(StreamCadence, EveryFifthDrawnFrameIsStreamedWithTheViewItWasDrawnWith) {
   {
     testing_support::WorkingDirectory inside(directory);
     ASSERT_TRUE(startSceneGeneration());
-    constexpr std::size_t kWanted = 12;
-    for (int silent = 0; datagrams.size() < kWanted && silent < 60;) {
-      std::vector<unsigned char> next = socket.receive();
-      if (next.empty()) {
-        ++silent;
-        continue;
-      }
-      datagrams.push_back(std::move(next));
-    }
+    datagrams = socket.receiveUpTo(12);
     ASSERT_TRUE(stopSceneGeneration(scenetest::sceneRunTimeout));
     // What was drawn before the loop ended is still on its way.
     for (std::vector<unsigned char> next = socket.receive(); !next.empty(); next = socket.receive()) {

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 #include <vector>
 
 #include "lumorra-receive/framecheck.h"
@@ -49,6 +50,20 @@ class FrameSocket {
     const ssize_t size = ::recv(fd_, datagram.data(), datagram.size(), 0);
     datagram.resize(size > 0 ? static_cast<std::size_t>(size) : 0);
     return datagram;
+  }
+  // Up to count datagrams in the order they came; fewer once a minute in all has passed
+  // without one.
+  std::vector<std::vector<unsigned char>> receiveUpTo(std::size_t count) {
+    std::vector<std::vector<unsigned char>> datagrams;
+    for (int silent = 0; datagrams.size() < count && silent < 60;) {
+      std::vector<unsigned char> next = receive();
+      if (next.empty()) {
+        ++silent;
+        continue;
+      }
+      datagrams.push_back(std::move(next));
+    }
+    return datagrams;
   }
 
  private:

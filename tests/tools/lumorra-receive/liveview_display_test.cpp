@@ -28,8 +28,10 @@
 #include "lumorra-receive/liveviewwindow.h"
 #include "lumorra-receive/viewerfeed.h"
 #include "tests/support/childprocess.h"
+#include "tests/support/decimalcommalocale.h"
 #include "tests/support/privatedisplay.h"
 #include "tests/support/streamframes.h"
+#include "tests/support/testfolder.h"
 #include "tests/support/windowcapture.h"
 
 namespace fs = std::filesystem;
@@ -169,26 +171,12 @@ TEST_F(LiveView, ShowsEachFrameInTheRenderedColoursAndSaysWhenFramesStop) {
   EXPECT_LT(window.height(), 256);
 }
 
-// A locale that writes decimal commas, made for the test (none may be installed), so
-// that numbers written after the window's toolkit has read the locale can be checked.
-// Empty when it cannot be made.
-fs::path makeDecimalCommaLocale(const fs::path& directory) {
-  const fs::path locales = directory / "locales";
-  fs::create_directories(locales);
-  const std::string command = "localedef -i de_DE -f UTF-8 '" + (locales / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
-  if (std::system(command.c_str()) != 0 || !fs::exists(locales / "de_DE.UTF-8")) return {};
-  return locales;
-}
-
 class LiveViewProgram : public LiveView {
  protected:
   void SetUp() override {
     LiveView::SetUp();
     if (IsSkipped()) return;
-    directory = fs::current_path() / ("liveview_" + std::to_string(::getpid()) + "_" +
-                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(directory);
-    fs::create_directories(directory);
+    directory = testing_support::makeTestFolder("liveview");
   }
   void TearDown() override {
     if (!HasFailure() && !directory.empty()) fs::remove_all(directory);
@@ -197,10 +185,12 @@ class LiveViewProgram : public LiveView {
 };
 
 TEST_F(LiveViewProgram, ShowsRecordsAndWritesFramesAtOnceAndEndsCleanly) {
-  const fs::path locales = makeDecimalCommaLocale(directory);
-  if (!locales.empty()) {
-    ::setenv("LOCPATH", locales.c_str(), 1);
-    ::setenv("LC_ALL", "de_DE.UTF-8", 1);
+  // Numbers written after the window's toolkit has read the locale are checked under one
+  // that writes decimal commas.
+  const testing_support::DecimalCommaLocale locale;
+  if (locale.usable()) {
+    if (!locale.locPath().empty()) ::setenv("LOCPATH", locale.locPath().c_str(), 1);
+    ::setenv("LC_ALL", testing_support::DecimalCommaLocale::kName, 1);
   }
   struct Environment {
     ~Environment() {
@@ -261,7 +251,10 @@ TEST_F(LiveViewProgram, ShowsRecordsAndWritesFramesAtOnceAndEndsCleanly) {
         << out;
     EXPECT_NE(out.find("recording: 3 frames in"), std::string::npos) << out;
   }
-  if (locales.empty()) std::cout << "no decimal-comma locale could be made; numbers checked in the default locale\n";
+  if (!locale.usable()) {
+    std::cout << "no decimal-comma locale could be made (" << locale.why()
+              << "); numbers checked in the default locale\n";
+  }
 }
 
 // The group is joined inside a private network namespace, where a sender on the loopback

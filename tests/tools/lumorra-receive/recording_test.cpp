@@ -4,7 +4,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +17,7 @@
 #include "lumorra-receive/streamrecorder.h"
 #include "tests/support/childprocess.h"
 #include "tests/support/streamframes.h"
+#include "tests/support/testfolder.h"
 
 namespace fs = std::filesystem;
 using receivetest::Bytes;
@@ -28,11 +28,7 @@ namespace {
 class Recording : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::replace(name.begin(), name.end(), '/', '_');
-    directory = fs::current_path() / ("recording_" + std::to_string(::getpid()) + "_" + name);
-    fs::remove_all(directory);
-    fs::create_directories(directory);
+    directory = testing_support::makeTestFolder("recording");
   }
   void TearDown() override {
     if (!HasFailure()) fs::remove_all(directory);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/childprocess.h"
+#include "tests/support/testfolder.h"
 
 using namespace std::chrono_literals;
 using testing_support::ChildProcess;
@@ -108,12 +109,7 @@ class ProgramCommandLine : public ::testing::TestWithParam<Row> {
     ::unsetenv("DISPLAY");
     ::unsetenv("WAYLAND_DISPLAY");
     ::unsetenv("QT_QPA_PLATFORM");
-    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    for (char& c : name) {
-      if (c == '/') c = '_';
-    }
-    base_ = fs::current_path() / ("commandline-" + name + "-" + std::to_string(::getpid()));
-    fs::remove_all(base_);
+    base_ = testing_support::makeTestFolder("commandline");
     fs::create_directories(base_ / "cwd");
   }
   void TearDown() override {

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/childprocess.h"
+#include "tests/support/testfolder.h"
 
 using namespace std::chrono_literals;
 using testing_support::ChildProcess;
@@ -28,9 +28,7 @@ constexpr const char* kEndpoint = "iiop://127.0.0.1:23210";
 class SecondManager : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::current_path() / ("secondmanager-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = testing_support::makeTestFolder("secondmanager");
   }
   void TearDown() override {
     managers_.clear();
